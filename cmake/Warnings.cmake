@@ -1,0 +1,18 @@
+# Warnings for the product's own code: the framework's recommended set.
+add_library (orvalis_warnings INTERFACE)
+target_link_libraries (orvalis_warnings INTERFACE juce::juce_recommended_warning_flags)
+
+# The framework's own sources and headers trip GCC 12 false positives
+# (-Wdangling-pointer in its listener lists, -Wstringop-overflow in the VST3
+# SDK). Its module folder is made a system include path, and its module
+# sources compiled into a target are built without warnings, so only the
+# framework is silenced and the product's code keeps every warning.
+file (GLOB ORVALIS_FRAMEWORK_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
+
+function (orvalis_silence_framework_warnings)
+    foreach (target IN LISTS ARGN)
+        target_include_directories (${target} SYSTEM PRIVATE "${JUCE_MODULES_DIR}")
+        set_source_files_properties (${ORVALIS_FRAMEWORK_SOURCES} TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS "-w")
+    endforeach ()
+endfunction ()

@@ -1,0 +1,255 @@
+#include "OrvalisAudioProcessor.h"
+
+#include "../editor/OrvalisAudioProcessorEditor.h"
+#include "ParameterIDs.h"
+#include "TubePresets.h"
+
+#include <algorithm>
+
+namespace orvalis
+{
+
+namespace
+{
+    constexpr int minimumScratchSize = 4096;
+
+    float magnitudeOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
+    {
+        if (channel >= buffer.getNumChannels() || numSamples <= 0)
+            return 0.0f;
+        return buffer.getMagnitude (channel, 0, numSamples);
+    }
+} // namespace
+
+OrvalisAudioProcessor::OrvalisAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("OrvalisState"), createParameterLayout())
+{
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        rawValues[i] = parameters.getRawParameterValue (ParameterIDs::all[i]);
+
+    engine.setParameters (getParameterSnapshot());
+}
+
+OrvalisAudioProcessor::~OrvalisAudioProcessor()
+{
+    // A latency hand-off must never reach an object that is being destroyed.
+    cancelPendingUpdate();
+}
+
+const juce::String OrvalisAudioProcessor::getName() const
+{
+    return "Orvalis";
+}
+
+double OrvalisAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.02;
+}
+
+bool OrvalisAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool OrvalisAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* OrvalisAudioProcessor::createEditor()
+{
+    return new OrvalisAudioProcessorEditor (*this);
+}
+
+bool OrvalisAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+bool OrvalisAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainOutput = layouts.getMainOutputChannelSet();
+    const auto mainInput = layouts.getMainInputChannelSet();
+
+    if (mainOutput != juce::AudioChannelSet::mono() && mainOutput != juce::AudioChannelSet::stereo())
+        return false;
+
+    return mainInput == mainOutput;
+}
+
+EngineParameters OrvalisAudioProcessor::getParameterSnapshot() const
+{
+    EngineParameters p;
+    const auto read = [this] (size_t index, float fallback)
+    {
+        const auto* value = rawValues[index];
+        return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+    };
+    const auto isOn = [&read] (size_t index, bool fallback) { return read (index, fallback ? 1.0f : 0.0f) >= 0.5f; };
+
+    p.drive = read (0, p.drive);
+    p.h2 = read (1, p.h2);
+    p.h3 = read (2, p.h3);
+    p.h4 = read (3, p.h4);
+    p.h5 = read (4, p.h5);
+    p.mix = read (5, p.mix);
+    p.outputGainDb = read (6, p.outputGainDb);
+    p.warmth = read (7, p.warmth);
+    p.tubeEq = isOn (8, p.tubeEq);
+    p.autoGain = isOn (9, p.autoGain);
+    p.oversample4x = isOn (10, p.oversample4x);
+    p.bypassed = ! isOn (11, ! p.bypassed);
+    p.antiImd = isOn (12, p.antiImd);
+    return p;
+}
+
+//==============================================================================
+void OrvalisAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentSampleRate.store (sampleRate);
+    engine.prepare (sampleRate, std::max (1, getTotalNumOutputChannels()));
+    engine.setParameters (getParameterSnapshot());
+
+    // The latency is reported directly, and also left as the pending value, so
+    // that a hand-off queued by an earlier block delivers this newer figure
+    // instead of overwriting it with an older one.
+    const int latency = engine.getLatencySamples();
+    lastLatency = latency;
+    pendingLatency.store (latency);
+    setLatencySamples (latency);
+
+    const auto scratchSize = static_cast<size_t> (std::max (minimumScratchSize, maximumExpectedSamplesPerBlock));
+    for (auto& series : harmonicScratch)
+        series.assign (scratchSize, 0.0f);
+
+    analysisFifo.reset();
+    std::fill (analysisFrames.begin(), analysisFrames.end(), AnalysisFrame {});
+}
+
+void OrvalisAudioProcessor::releaseResources()
+{
+    engine.reset();
+}
+
+void OrvalisAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numInputs = getTotalNumInputChannels();
+    const int numOutputs = getTotalNumOutputChannels();
+
+    for (int channel = numInputs; channel < numOutputs && channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    const float inLeft = magnitudeOf (buffer, 0, numSamples);
+    inputLevelLeft.store (inLeft, std::memory_order_relaxed);
+    inputLevelRight.store (numInputs <= 1 ? inLeft : magnitudeOf (buffer, 1, numSamples), std::memory_order_relaxed);
+
+    engine.setParameters (getParameterSnapshot());
+
+    const int latency = engine.getLatencySamples();
+    if (latency != lastLatency)
+    {
+        lastLatency = latency;
+        pendingLatency.store (latency);
+        triggerAsyncUpdate();
+    }
+
+    const bool analysisWanted = ! harmonicScratch[0].empty()
+                                && static_cast<size_t> (numSamples) <= harmonicScratch[0].size();
+    float* analysis[5] {};
+    if (analysisWanted)
+        for (size_t k = 0; k < harmonicScratch.size(); ++k)
+            analysis[k] = harmonicScratch[k].data();
+
+    const int numChannels = std::min (numOutputs, buffer.getNumChannels());
+    engine.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, analysisWanted ? analysis : nullptr);
+
+    const float outLeft = magnitudeOf (buffer, 0, numSamples);
+    outputLevelLeft.store (outLeft, std::memory_order_relaxed);
+    outputLevelRight.store (numOutputs <= 1 ? outLeft : magnitudeOf (buffer, 1, numSamples), std::memory_order_relaxed);
+
+    if (analysisWanted)
+        pushAnalysisFrames (buffer, numSamples);
+}
+
+void OrvalisAudioProcessor::handleAsyncUpdate()
+{
+    const int latency = pendingLatency.load();
+    if (latency >= 0)
+        setLatencySamples (latency);
+}
+
+//==============================================================================
+int OrvalisAudioProcessor::getNumPrograms()
+{
+    return static_cast<int> (getTubePresets().size());
+}
+
+int OrvalisAudioProcessor::getCurrentProgram()
+{
+    return currentPreset.load (std::memory_order_relaxed);
+}
+
+void OrvalisAudioProcessor::setCurrentProgram (int index)
+{
+    applyPreset (index);
+}
+
+const juce::String OrvalisAudioProcessor::getProgramName (int index)
+{
+    const auto& presets = getTubePresets();
+    if (index < 0 || index >= static_cast<int> (presets.size()))
+        return {};
+    return presets[static_cast<size_t> (index)].name;
+}
+
+void OrvalisAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void OrvalisAudioProcessor::applyPreset (int index)
+{
+    const auto& presets = getTubePresets();
+    if (index < 0 || index >= static_cast<int> (presets.size()))
+        return;
+
+    currentPreset.store (index, std::memory_order_relaxed);
+
+    const auto& v = presets[static_cast<size_t> (index)].values;
+    const auto onOff = [] (bool on) { return on ? 1.0f : 0.0f; };
+    const std::pair<const char*, float> changes[] = {
+        { ParameterIDs::drive, v.drive },
+        { ParameterIDs::h2, v.h2 },
+        { ParameterIDs::h3, v.h3 },
+        { ParameterIDs::h4, v.h4 },
+        { ParameterIDs::h5, v.h5 },
+        { ParameterIDs::mix, v.mix },
+        { ParameterIDs::outputGain, v.outputGainDb },
+        { ParameterIDs::warmth, v.warmth },
+        { ParameterIDs::tubeEq, onOff (v.tubeEq) },
+        { ParameterIDs::autoGain, onOff (v.autoGain) },
+        { ParameterIDs::oversample4x, onOff (v.oversample4x) },
+    };
+
+    for (const auto& [id, value] : changes)
+    {
+        auto* parameter = parameters.getParameter (id);
+        if (parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+        parameter->endChangeGesture();
+    }
+}
+
+} // namespace orvalis
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new orvalis::OrvalisAudioProcessor();
+}

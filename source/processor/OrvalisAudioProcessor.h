@@ -1,0 +1,93 @@
+#pragma once
+
+#include "../engine/AnalysisFrame.h"
+#include "../engine/EngineParameters.h"
+#include "../engine/HarmonicEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace orvalis
+{
+
+class OrvalisAudioProcessor final : public juce::AudioProcessor,
+                                    private juce::AsyncUpdater
+{
+public:
+    static constexpr int analysisFifoCapacity = 8192;
+    static constexpr int numParameters = 13;
+
+    OrvalisAudioProcessor();
+    ~OrvalisAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Safe from any thread: reads the parameters' atomic plain values.
+    EngineParameters getParameterSnapshot() const;
+
+    // Applies one of the tube presets; an index outside the table is ignored.
+    void applyPreset (int index);
+
+    // Message thread: the single consumer of the analysis stream. Never blocks.
+    int popAnalysisFrames (AnalysisFrame* destination, int maxFrames);
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    HarmonicEngine engine;
+    std::array<std::atomic<float>*, numParameters> rawValues {};
+
+public:
+    std::atomic<int> currentPreset { 0 };
+    std::atomic<double> currentSampleRate { 48000.0 };
+
+private:
+    std::atomic<int> pendingLatency { -1 };
+    int lastLatency = -1;
+
+public:
+    std::atomic<float> inputLevelLeft { 0.0f };
+    std::atomic<float> inputLevelRight { 0.0f };
+    std::atomic<float> outputLevelLeft { 0.0f };
+    std::atomic<float> outputLevelRight { 0.0f };
+
+private:
+    void handleAsyncUpdate() override;
+    void pushAnalysisFrames (const juce::AudioBuffer<float>& buffer, int numSamples);
+
+    std::array<std::vector<float>, 5> harmonicScratch;
+    juce::AbstractFifo analysisFifo { analysisFifoCapacity };
+    std::vector<AnalysisFrame> analysisFrames = std::vector<AnalysisFrame> (analysisFifoCapacity);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvalisAudioProcessor)
+};
+
+} // namespace orvalis
