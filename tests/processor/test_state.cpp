@@ -1,0 +1,242 @@
+#include "processor/OrvalisAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace orvalis
+{
+namespace
+{
+
+std::string documentOf (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+}
+
+juce::MemoryBlock blockWithDocument (const std::string& xml)
+{
+    juce::MemoryBlock block;
+    const juce::uint32 magic = 0x21324356;
+    const auto length = static_cast<juce::uint32> (xml.size());
+    block.append (&magic, 4);
+    block.append (&length, 4);
+    block.append (xml.data(), xml.size());
+    block.append ("", 1);
+    return block;
+}
+
+std::vector<float> plainValues (OrvalisAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back (dynamic_cast<juce::RangedAudioParameter*> (p)->convertFrom0to1 (p->getValue()));
+    return values;
+}
+
+void setPlain (OrvalisAudioProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.parameters.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+TEST (StateBlock, LayoutOfAFreshInstance)
+{
+    OrvalisAudioProcessor processor;
+    juce::MemoryBlock block;
+    block.append ("stale", 5);
+    processor.getStateInformation (block);
+
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    juce::uint32 length = 0;
+    std::memcpy (&length, bytes + 4, 4);
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto doc = documentOf (block);
+    EXPECT_EQ (doc.find ('\n'), std::string::npos);
+    EXPECT_EQ (doc.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OrvalisState selectedPreset=\"0\">", 0), 0u) << doc;
+
+    const auto xml = juce::parseXML (juce::String (doc));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "OrvalisState");
+    EXPECT_EQ (xml->getNumChildElements(), 13);
+
+    const std::pair<const char*, double> defaults[] = {
+        { "drive", 0.38 }, { "h2", 0.85 }, { "h3", 0.06 }, { "h4", 0.05 }, { "h5", 0.0 }, { "mix", 1.0 },
+        { "outputGain", 0.0 }, { "warmth", 0.35 }, { "tubeEq", 1.0 }, { "autoGain", 1.0 },
+        { "oversample4x", 1.0 }, { "power", 1.0 }, { "antiImd", 1.0 },
+    };
+    for (const auto& [id, value] : defaults)
+    {
+        const auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_EQ (param->getTagName(), "PARAM");
+        EXPECT_NEAR (param->getDoubleAttribute ("value"), value, 1e-6) << id;
+    }
+}
+
+TEST (StateBlock, RoundTripKeepsPresetHandEditsPowerAndAntiImd)
+{
+    OrvalisAudioProcessor source;
+    source.applyPreset (5);
+    setPlain (source, "power", 0.0f);
+    setPlain (source, "antiImd", 0.0f);
+    setPlain (source, "outputGain", -3.7f);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    OrvalisAudioProcessor restored;
+    restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (restored.getCurrentProgram(), 5);
+    EXPECT_EQ (plainValues (restored), plainValues (source));
+
+    const auto snapshot = restored.getParameterSnapshot();
+    EXPECT_TRUE (snapshot.bypassed);
+    EXPECT_FALSE (snapshot.antiImd);
+    EXPECT_NEAR (snapshot.outputGainDb, -3.7f, 1e-5f);
+
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    EXPECT_EQ (again, block);
+}
+
+TEST (StateBlock, RootNameIsMatchedIgnoringCaseAndSavedUnderItsOwnName)
+{
+    OrvalisAudioProcessor processor;
+    processor.setStateInformation (nullptr, 0);
+    const auto block = blockWithDocument (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <orvalisstate selectedPreset=\"3\">"
+        "<PARAM id=\"drive\" value=\"0.7\"/></orvalisstate>");
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (processor.getCurrentProgram(), 3);
+    EXPECT_NEAR (processor.getParameterSnapshot().drive, 0.7f, 1e-6f);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_NE (documentOf (saved).find ("<OrvalisState selectedPreset=\"3\">"), std::string::npos);
+}
+
+TEST (StateBlock, MissingPresetAttributeMeansPresetZero)
+{
+    OrvalisAudioProcessor processor;
+    processor.applyPreset (4);
+    const auto block = blockWithDocument ("<OrvalisState><PARAM id=\"h3\" value=\"0.5\"/></OrvalisState>");
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_NEAR (processor.getParameterSnapshot().h3, 0.5f, 1e-6f);
+}
+
+// A stored index that names no preset would make a host see a current program
+// past its program list; it is restored as the first preset instead.
+TEST (StateBlock, PresetIndexOutsideTheTableBecomesZero)
+{
+    for (const char* stored : { "9", "-1", "7", "2.5", "abc", "1e99" })
+    {
+        OrvalisAudioProcessor processor;
+        processor.applyPreset (2);
+        const auto block = blockWithDocument (std::string ("<OrvalisState selectedPreset=\"") + stored
+                                              + "\"><PARAM id=\"mix\" value=\"0.25\"/></OrvalisState>");
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (processor.getCurrentProgram(), 0) << stored;
+        EXPECT_NEAR (processor.getParameterSnapshot().mix, 0.25f, 1e-6f) << stored;
+    }
+}
+
+// Values that are not finite numbers fall back to the parameter's default and
+// never reach the signal path as NaN.
+TEST (StateBlock, NonFiniteValuesFallBackToDefaults)
+{
+    for (const char* stored : { "nan", "NaN", "inf", "-inf", "1e999", "", "0.5x" })
+    {
+        OrvalisAudioProcessor processor;
+        setPlain (processor, "drive", 0.9f);
+        setPlain (processor, "outputGain", 4.0f);
+        const auto block = blockWithDocument (std::string ("<OrvalisState selectedPreset=\"1\">")
+                                              + "<PARAM id=\"drive\" value=\"" + stored + "\"/>"
+                                              + "<PARAM id=\"outputGain\" value=\"" + stored + "\"/></OrvalisState>");
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        const auto p = processor.getParameterSnapshot();
+        EXPECT_FLOAT_EQ (p.drive, 0.38f) << stored;
+        EXPECT_FLOAT_EQ (p.outputGainDb, 0.0f) << stored;
+        EXPECT_EQ (processor.getCurrentProgram(), 1);
+    }
+}
+
+TEST (StateBlock, OutOfRangeValuesAreClamped)
+{
+    OrvalisAudioProcessor processor;
+    const auto block = blockWithDocument (
+        "<OrvalisState><PARAM id=\"drive\" value=\"7\"/><PARAM id=\"outputGain\" value=\"-40\"/></OrvalisState>");
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_FLOAT_EQ (processor.getParameterSnapshot().drive, 1.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterSnapshot().outputGainDb, -12.0f);
+}
+
+struct RejectedBlock
+{
+    const char* what;
+    juce::MemoryBlock bytes;
+};
+
+std::vector<RejectedBlock> rejectedBlocks()
+{
+    OrvalisAudioProcessor other;
+    other.applyPreset (6);
+    juce::MemoryBlock valid;
+    other.getStateInformation (valid);
+
+    std::vector<RejectedBlock> cases;
+    for (size_t size = 0; size <= 8; ++size)
+        cases.push_back ({ "short block", juce::MemoryBlock (valid.getData(), size) });
+
+    auto wrongMagic = valid;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    cases.push_back ({ "wrong magic", wrongMagic });
+
+    auto zeroLength = valid;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    cases.push_back ({ "zero length", zeroLength });
+
+    auto topBit = valid;
+    static_cast<juce::uint8*> (topBit.getData())[7] |= 0x80;
+    cases.push_back ({ "length with top bit", topBit });
+
+    cases.push_back ({ "not xml", blockWithDocument ("this is not xml at all") });
+    cases.push_back ({ "other root", blockWithDocument ("<SomethingElse selectedPreset=\"6\"><PARAM id=\"drive\" value=\"1\"/></SomethingElse>") });
+    return cases;
+}
+
+TEST (StateBlock, RejectedInputsLeaveEverythingUnchanged)
+{
+    for (const auto& rejected : rejectedBlocks())
+    {
+        OrvalisAudioProcessor processor;
+        processor.applyPreset (2);
+        setPlain (processor, "warmth", 0.61f);
+        const auto before = plainValues (processor);
+
+        processor.setStateInformation (rejected.bytes.getData(), static_cast<int> (rejected.bytes.getSize()));
+        EXPECT_EQ (plainValues (processor), before) << rejected.what << " " << rejected.bytes.getSize();
+        EXPECT_EQ (processor.getCurrentProgram(), 2) << rejected.what;
+    }
+}
+
+TEST (StateBlock, PerProgramStateIsTheSameBlock)
+{
+    OrvalisAudioProcessor processor;
+    processor.applyPreset (3);
+    juce::MemoryBlock whole, perProgram;
+    processor.getStateInformation (whole);
+    processor.getCurrentProgramStateInformation (perProgram);
+    EXPECT_EQ (whole, perProgram);
+}
+
+} // namespace
+} // namespace orvalis
