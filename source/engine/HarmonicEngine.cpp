@@ -1,46 +1,269 @@
 #include "HarmonicEngine.h"
 
+#include "AntiImdSidechain.h"
+#include "FilterDesign.h"
+#include "GainStage.h"
+#include "TubeEq.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace orvalis
 {
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr double smoothingSeconds = 0.015;
+constexpr double envelopeSeconds = 0.065;
+constexpr int eqUpdateInterval = 16;
+
+// NaN lands on the lower bound instead of slipping through the comparisons.
+float clampParameter (float v, float lo, float hi) noexcept
+{
+    if (! (v >= lo))
+        return lo;
+    return v > hi ? hi : v;
+}
+
+double smooth (double current, double target, double coeff) noexcept
+{
+    return current + (target - current) * coeff;
+}
+} // namespace
+
+void HarmonicEngine::AtomicParameters::store (const EngineParameters& p) noexcept
+{
+    drive.store (p.drive, relaxed);
+    h2.store (p.h2, relaxed);
+    h3.store (p.h3, relaxed);
+    h4.store (p.h4, relaxed);
+    h5.store (p.h5, relaxed);
+    mix.store (p.mix, relaxed);
+    outputGainDb.store (p.outputGainDb, relaxed);
+    warmth.store (p.warmth, relaxed);
+    tubeEq.store (p.tubeEq, relaxed);
+    autoGain.store (p.autoGain, relaxed);
+    oversample4x.store (p.oversample4x, relaxed);
+    bypassed.store (p.bypassed, relaxed);
+    antiImd.store (p.antiImd, relaxed);
+}
+
+EngineParameters HarmonicEngine::AtomicParameters::load() const noexcept
+{
+    EngineParameters p;
+    p.drive = drive.load (relaxed);
+    p.h2 = h2.load (relaxed);
+    p.h3 = h3.load (relaxed);
+    p.h4 = h4.load (relaxed);
+    p.h5 = h5.load (relaxed);
+    p.mix = mix.load (relaxed);
+    p.outputGainDb = outputGainDb.load (relaxed);
+    p.warmth = warmth.load (relaxed);
+    p.tubeEq = tubeEq.load (relaxed);
+    p.autoGain = autoGain.load (relaxed);
+    p.oversample4x = oversample4x.load (relaxed);
+    p.bypassed = bypassed.load (relaxed);
+    p.antiImd = antiImd.load (relaxed);
+    return p;
+}
 
 void HarmonicEngine::prepare (double rate, int channelCount)
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;
     numChannels = std::max (1, channelCount);
-    preparedChannels = numChannels;
+    channels.resize (static_cast<size_t> (numChannels));
+
+    smoothCoeff = 1.0 - std::exp (-1.0 / (sampleRate * smoothingSeconds));
+    envCoeff1x = 1.0 - std::exp (-1.0 / (sampleRate * envelopeSeconds));
+    envCoeff4x = 1.0 - std::exp (-1.0 / (4.0 * sampleRate * envelopeSeconds));
+    silkCoeff1x = onePoleCoefficient (sampleRate, silkFrequencyHz);
+    silkCoeff4x = onePoleCoefficient (4.0 * sampleRate, silkFrequencyHz);
+
+    for (auto& ch : channels)
+    {
+        ch.gen1x.design (sampleRate);
+        ch.gen4x.design (4.0 * sampleRate);
+        ch.oversampler.clear();
+        ch.eqRumble.clear();
+        ch.eqLowShelf.clear();
+        ch.eqHighShelf.clear();
+    }
+
+    lastEqAmount = -1.0;
+    snapSmoothers = true;
+    updateTubeEq (computeTargets (targets.load()).eqAmount);
 }
 
-void HarmonicEngine::reset() {}
+void HarmonicEngine::reset()
+{
+    for (auto& ch : channels)
+    {
+        ch.oversampler.clear();
+        ch.gen1x.clear();
+        ch.gen4x.clear();
+        ch.eqRumble.clear();
+        ch.eqLowShelf.clear();
+        ch.eqHighShelf.clear();
+    }
+    snapSmoothers = true;
+}
 
 void HarmonicEngine::setParameters (const EngineParameters& parameters)
 {
-    targets = parameters;
+    auto p = parameters;
+    p.drive = clampParameter (p.drive, 0.0f, 1.0f);
+    p.h2 = clampParameter (p.h2, 0.0f, 1.0f);
+    p.h3 = clampParameter (p.h3, 0.0f, 1.0f);
+    p.h4 = clampParameter (p.h4, 0.0f, 1.0f);
+    p.h5 = clampParameter (p.h5, 0.0f, 1.0f);
+    p.mix = clampParameter (p.mix, 0.0f, 1.0f);
+    p.warmth = clampParameter (p.warmth, 0.0f, 1.0f);
+    p.outputGainDb = clampParameter (p.outputGainDb, static_cast<float> (outputGainMinDb), static_cast<float> (outputGainMaxDb));
+    targets.store (p);
 }
 
 int HarmonicEngine::getLatencySamples() const
 {
-    return targets.oversample4x ? 4 : 0;
+    // The 4x round trip delays low frequencies by about 3.5 host samples.
+    return targets.oversample4x.load (relaxed) ? 4 : 0;
 }
 
-void HarmonicEngine::process (float* const* channels, int channelCount, int numSamples, float* const* analysis)
+HarmonicEngine::BlockTargets HarmonicEngine::computeTargets (const EngineParameters& p) const noexcept
 {
-    if (channels == nullptr || channelCount <= 0 || numSamples <= 0)
+    BlockTargets t;
+    t.weights = harmonicWeights (p.drive, p.h2, p.h3, p.h4, p.h5);
+    t.gainCompensation = p.autoGain ? autoGainFactor (t.weights.w2, t.weights.w3, t.weights.w4, t.weights.w5) : 1.0;
+    t.gain = p.bypassed ? 1.0 : decibelsToGain (p.outputGainDb);
+    t.mix = p.bypassed ? 0.0 : static_cast<double> (p.mix);
+    t.eqAmount = p.tubeEq && ! p.bypassed ? p.warmth * t.mix : 0.0;
+    return t;
+}
+
+void HarmonicEngine::updateTubeEq (double amount) noexcept
+{
+    if (std::abs (amount - lastEqAmount) < tubeEqMinimumAmount)
         return;
 
-    const int active = std::min (preparedChannels, channelCount);
-    if (analysis == nullptr)
+    lastEqAmount = amount;
+    const auto design = designTubeEq (sampleRate, amount);
+    for (auto& ch : channels)
+    {
+        copyCoefficients (ch.eqRumble, design.rumble);
+        copyCoefficients (ch.eqLowShelf, design.lowShelf);
+        copyCoefficients (ch.eqHighShelf, design.highShelf);
+    }
+}
+
+void HarmonicEngine::process (float* const* io, int channelCount, int numSamples, float* const* analysis)
+{
+    if (io == nullptr || channelCount <= 0 || numSamples <= 0)
         return;
+
+    const int active = std::min (static_cast<int> (channels.size()), channelCount);
+    if (active < 1)
+        return;
+
+    const auto p = targets.load();
+    const auto t = computeTargets (p);
+
+    if (snapSmoothers)
+    {
+        weights = t.weights;
+        mix = t.mix;
+        gain = t.gain;
+        gainCompensation = t.gainCompensation;
+        eqAmount = t.eqAmount;
+        snapSmoothers = false;
+    }
+
+    const bool analysisActive = analysis != nullptr
+                                && std::all_of (analysis, analysis + 5, [] (const float* a) { return a != nullptr; });
+
+    ShaperControls controls1x;
+    controls1x.envCoeff = envCoeff1x;
+    controls1x.silkCoeff = silkCoeff1x;
+    controls1x.antiImd = p.antiImd;
+    ShaperControls controls4x = controls1x;
+    controls4x.envCoeff = envCoeff4x;
+    controls4x.silkCoeff = silkCoeff4x;
+    ShaperControls& controls = p.oversample4x ? controls4x : controls1x;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        double sum = 0.0;
-        for (int c = 0; c < active; ++c)
-            sum += channels[c][i];
-        analysis[0][i] = active > 0 ? static_cast<float> (sum / active) : 0.0f;
-        for (int k = 1; k < 5; ++k)
-            analysis[k][i] = 0.0f;
+        weights.w2 = smooth (weights.w2, t.weights.w2, smoothCoeff);
+        weights.w3 = smooth (weights.w3, t.weights.w3, smoothCoeff);
+        weights.w4 = smooth (weights.w4, t.weights.w4, smoothCoeff);
+        weights.w5 = smooth (weights.w5, t.weights.w5, smoothCoeff);
+        mix = smooth (mix, t.mix, smoothCoeff);
+        gain = smooth (gain, t.gain, smoothCoeff);
+        gainCompensation = smooth (gainCompensation, t.gainCompensation, smoothCoeff);
+        eqAmount = smooth (eqAmount, t.eqAmount, smoothCoeff);
+
+        if (i % eqUpdateInterval == 0)
+            updateTubeEq (eqAmount);
+
+        const bool eqOn = eqAmount > tubeEqMinimumAmount;
+
+        controls.weights = weights;
+        controls.gainCompensation = gainCompensation;
+        controls.mix = mix;
+
+        double sums[5] = {};
+
+        for (int j = 0; j < active; ++j)
+        {
+            auto& ch = channels[static_cast<size_t> (j)];
+            double x = io[j][i];
+            if (! std::isfinite (x))
+                x = 0.0;
+
+            double y;
+            double parts[5];
+            if (p.oversample4x)
+            {
+                double up[4];
+                double down[4];
+                ch.oversampler.interpolate (x, up);
+                double partSums[5] = {};
+                for (int k = 0; k < 4; ++k)
+                {
+                    const auto r = processSample (up[k], ch.gen4x, controls);
+                    down[k] = r.output;
+                    partSums[0] += r.fundamental;
+                    partSums[1] += r.parts.h2;
+                    partSums[2] += r.parts.h3;
+                    partSums[3] += r.parts.h4;
+                    partSums[4] += r.parts.h5;
+                }
+                y = ch.oversampler.decimate (down);
+                for (int k = 0; k < 5; ++k)
+                    parts[k] = partSums[k] * 0.25;
+            }
+            else
+            {
+                const auto r = processSample (x, ch.gen1x, controls);
+                y = r.output;
+                parts[0] = r.fundamental;
+                parts[1] = r.parts.h2;
+                parts[2] = r.parts.h3;
+                parts[3] = r.parts.h4;
+                parts[4] = r.parts.h5;
+            }
+
+            if (eqOn)
+                y = ch.eqHighShelf.process (ch.eqLowShelf.process (ch.eqRumble.process (y)));
+
+            io[j][i] = static_cast<float> (flushTiny (y * gain));
+
+            if (analysisActive)
+                for (int k = 0; k < 5; ++k)
+                    sums[k] += parts[k];
+        }
+
+        if (analysisActive)
+            for (int k = 0; k < 5; ++k)
+                analysis[k][i] = static_cast<float> (sums[k] * gain / active);
     }
 }
 

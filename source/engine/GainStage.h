@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cmath>
+
+namespace orvalis
+{
+
+// Restores the RMS of a sine after the harmonics of the given weights have
+// been added: they are orthogonal to it, so their powers add.
+inline double autoGainFactor (double w2, double w3, double w4, double w5) noexcept
+{
+    return 1.0 / std::sqrt (1.0 + w2 * w2 + w3 * w3 + w4 * w4 + w5 * w5);
+}
+
+inline constexpr double outputGainMinDb = -12.0;
+inline constexpr double outputGainMaxDb = 12.0;
+
+inline double decibelsToGain (double db) noexcept { return std::pow (10.0, db * 0.05); }
+
+// Values this small are written as exact zeros, so decaying tails never
+// reach the denormal range.
+inline double flushTiny (double y) noexcept { return std::abs (y) < 1e-20 ? 0.0 : y; }
+
+} // namespace orvalis

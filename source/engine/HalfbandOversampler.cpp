@@ -1,0 +1,57 @@
+#include "HalfbandOversampler.h"
+
+namespace orvalis
+{
+
+namespace
+{
+template <std::size_t N>
+HalfbandStage<N> makeStage (const std::array<double, N>& a, const std::array<double, N>& b) noexcept
+{
+    HalfbandStage<N> stage;
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        stage.chainA[i].c = a[i];
+        stage.chainB[i].c = b[i];
+    }
+    return stage;
+}
+} // namespace
+
+HalfbandStage1 makeHalfbandStage1() noexcept
+{
+    return makeStage (halfbandStage1CoefficientsA, halfbandStage1CoefficientsB);
+}
+
+HalfbandStage2 makeHalfbandStage2() noexcept
+{
+    return makeStage (halfbandStage2CoefficientsA, halfbandStage2CoefficientsB);
+}
+
+void interpolate4x (double x, HalfbandStage1& stage1, HalfbandStage2& stage2, double (&out)[4]) noexcept
+{
+    // Each chain carries the full signal, so no gain factor is needed; chain A
+    // yields the earlier and chain B the later output of each pair.
+    const double a = HalfbandStage1::run (stage1.chainA, x);
+    const double b = HalfbandStage1::run (stage1.chainB, x);
+    out[0] = HalfbandStage2::run (stage2.chainA, a);
+    out[1] = HalfbandStage2::run (stage2.chainB, a);
+    out[2] = HalfbandStage2::run (stage2.chainA, b);
+    out[3] = HalfbandStage2::run (stage2.chainB, b);
+}
+
+double decimate4x (const double (&r)[4], HalfbandStage2& stage2, HalfbandStage1& stage1) noexcept
+{
+    // Chain A takes the later, chain B the earlier sample of each pair.
+    const double p0 = HalfbandStage2::run (stage2.chainA, r[1]);
+    const double q0 = HalfbandStage2::run (stage2.chainB, r[0]);
+    const double first = 0.5 * (p0 + q0);
+    const double p1 = HalfbandStage2::run (stage2.chainA, r[3]);
+    const double q1 = HalfbandStage2::run (stage2.chainB, r[2]);
+    const double second = 0.5 * (p1 + q1);
+    const double p = HalfbandStage1::run (stage1.chainA, second);
+    const double q = HalfbandStage1::run (stage1.chainB, first);
+    return 0.5 * (p + q);
+}
+
+} // namespace orvalis

@@ -1,0 +1,25 @@
+#include "TubeEq.h"
+
+#include "FilterDesign.h"
+
+#include <algorithm>
+
+namespace orvalis
+{
+
+TubeEqDesign designTubeEq (double sampleRate, double amount) noexcept
+{
+    TubeEqDesign d;
+    if (amount <= tubeEqMinimumAmount)
+        return d;
+
+    if (amount > tubeEqRumbleThreshold)
+        designHighPass (d.rumble, sampleRate, tubeEqRumbleHz, butterworthQ);
+
+    designLowShelf (d.lowShelf, sampleRate, std::min (tubeEqLowShelfHz, 0.45 * sampleRate), tubeEqShelfDb * amount, tubeEqLowShelfSlope);
+    designHighShelf (d.highShelf, sampleRate, std::min (tubeEqHighShelfHz, 0.45 * sampleRate), -tubeEqShelfDb * amount,
+                     tubeEqHighShelfSlope);
+    return d;
+}
+
+} // namespace orvalis

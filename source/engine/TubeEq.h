@@ -1,0 +1,39 @@
+#pragma once
+
+#include "FilterElements.h"
+
+namespace orvalis
+{
+
+inline constexpr double tubeEqRumbleHz = 20.0;
+inline constexpr double tubeEqLowShelfHz = 130.0;
+inline constexpr double tubeEqHighShelfHz = 8000.0;
+inline constexpr double tubeEqShelfDb = 3.5;
+inline constexpr double tubeEqLowShelfSlope = 0.7;
+inline constexpr double tubeEqHighShelfSlope = 0.65;
+inline constexpr double tubeEqRumbleThreshold = 0.05;
+inline constexpr double tubeEqMinimumAmount = 1e-4;
+
+// Coefficients of the three voicing filters for one EQ amount (0..1):
+// a 20 Hz rumble high-pass above amount 0.05, +3.5 dB * amount below 130 Hz
+// and -3.5 dB * amount above 8 kHz. All identity at amounts up to 1e-4.
+struct TubeEqDesign
+{
+    Biquad rumble;
+    Biquad lowShelf;
+    Biquad highShelf;
+};
+
+TubeEqDesign designTubeEq (double sampleRate, double amount) noexcept;
+
+// Replaces the coefficients of a biquad, keeping its memories.
+inline void copyCoefficients (Biquad& target, const Biquad& source) noexcept
+{
+    target.b0 = source.b0;
+    target.b1 = source.b1;
+    target.b2 = source.b2;
+    target.a1 = source.a1;
+    target.a2 = source.a2;
+}
+
+} // namespace orvalis
