@@ -1,0 +1,88 @@
+#include "EngineTestSupport.h"
+#include "FilterDesign.h"
+#include "SignalMeasure.h"
+#include "TubeEq.h"
+
+#include <gtest/gtest.h>
+
+namespace orvalis::test
+{
+namespace
+{
+
+double gainDbAt (Biquad filter, double frequency, double rate = testRate)
+{
+    const auto length = static_cast<std::size_t> (rate);
+    const auto in = makeSine (frequency, 1.0, rate, length);
+    std::vector<double> out (length);
+    for (std::size_t n = 0; n < length; ++n)
+        out[n] = filter.process (in[n]);
+    return toDecibels (toneAmplitude (out, length / 2, length / 2, frequency, rate));
+}
+
+class TubeEqAmount : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (TubeEqAmount, ShelvesReachTheirPlateausAndHalfOfThemAtTheCorners)
+{
+    const double amount = GetParam();
+    const auto d = designTubeEq (testRate, amount);
+    const double plateau = 3.5 * amount;
+
+    EXPECT_NEAR (gainDbAt (d.lowShelf, 10.0), plateau, 0.02 * plateau);
+    EXPECT_NEAR (gainDbAt (d.lowShelf, 130.0), plateau / 2.0, 0.05 * plateau);
+    EXPECT_NEAR (gainDbAt (d.lowShelf, 5000.0), 0.0, 0.01 * plateau);
+
+    EXPECT_NEAR (gainDbAt (d.highShelf, 23000.0), -plateau, 0.03 * plateau);
+    EXPECT_NEAR (gainDbAt (d.highShelf, 8000.0), -plateau / 2.0, 0.05 * plateau);
+    EXPECT_NEAR (gainDbAt (d.highShelf, 200.0), 0.0, 0.01 * plateau);
+}
+
+INSTANTIATE_TEST_SUITE_P (Amounts, TubeEqAmount, ::testing::Values (0.04, 0.35, 1.0));
+
+TEST (TubeEq, RumbleFilterOnlyAboveAmountFiveHundredths)
+{
+    EXPECT_LT (gainDbAt (designTubeEq (testRate, 0.35).rumble, 10.0), -10.0);
+    EXPECT_NEAR (gainDbAt (designTubeEq (testRate, 0.35).rumble, 1000.0), 0.0, 0.01);
+    EXPECT_NEAR (gainDbAt (designTubeEq (testRate, 0.04).rumble, 10.0), 0.0, 1e-6);
+}
+
+TEST (TubeEq, HighShelfCornerMovesDownAtLowRates)
+{
+    const double rate = 16000.0;
+    const auto d = designTubeEq (rate, 1.0);
+    EXPECT_NEAR (gainDbAt (d.highShelf, 7200.0, rate), -1.75, 0.1);
+}
+
+// The engine applies the voicing to its whole output, scaled by the mix.
+TEST (TubeEq, EngineAppliesTheVoicingWithWarmthTimesMix)
+{
+    auto p = neutralParameters();
+    p.tubeEq = true;
+    p.warmth = 1.0f;
+    p.mix = 0.5f;
+    const std::size_t length = 48000;
+    auto measure = [&] (double f) {
+        const auto out = processMono (p, makeSine (f, 0.25, testRate, length));
+        return toDecibels (toneAmplitude (out, length / 2, length / 2, f, testRate) / 0.25);
+    };
+    EXPECT_NEAR (measure (130.0), 3.5 * 0.5 / 2.0, 0.15);
+    EXPECT_NEAR (measure (8000.0), -3.5 * 0.5 / 2.0, 0.15);
+    EXPECT_NEAR (measure (20000.0), -3.5 * 0.5, 0.15);
+    EXPECT_LT (measure (8.0), -10.0);
+}
+
+TEST (TubeEq, OffOrAtMixZeroTheEngineIsIdentity)
+{
+    auto p = neutralParameters();
+    p.warmth = 1.0f;
+    const auto in = makeNoise (0.2, 20000, 7);
+    EXPECT_EQ (processMono (p, in), in);
+    p.tubeEq = true;
+    p.mix = 0.0f;
+    EXPECT_EQ (processMono (p, in), in);
+}
+
+} // namespace
+} // namespace orvalis::test
