@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ardour's VST3 scanner lists what a DAW would show for the module.
 set -u
-bundle="$1"
+# The argument is the module binary inside the bundle: Orvalis.vst3/Contents/<arch>/Orvalis.so
+bundle=$(cd "$(dirname "$1")/../.." && pwd)
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 
 cache=$(mktemp -d)

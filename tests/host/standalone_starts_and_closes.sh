@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # Starts the standalone application on the current X display, waits for its
-# window, closes it like a user would and requires a clean exit.
+# window, clicks its close button like a user would and requires a clean exit
+# that leaves the settings file behind.
 set -u
 app="$1"
-closer="$2"
 
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+pid=
+cleanup() { [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$home"; }
+trap cleanup EXIT
 
 HOME="$home" "$app" >"$home/out.log" 2>&1 &
 pid=$!
 
-if ! "$closer" Orvalis 30; then
-    kill "$pid" 2>/dev/null
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Orvalis$' | head -n 1)
+if [ -z "$window" ]; then
+    echo "no window named Orvalis appeared"
     cat "$home/out.log"
     exit 1
 fi
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+echo "window $window is ${WIDTH}x${HEIGHT}"
+
+# The close button sits at the right end of the window's own title bar.
+sleep 1
+xdotool mousemove --window "$window" $((WIDTH - 16)) 13 click 1
 
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
@@ -23,13 +33,16 @@ for _ in $(seq 1 100); do
 done
 
 if kill -0 "$pid" 2>/dev/null; then
-    echo "standalone did not exit after its window was closed"
-    kill -9 "$pid"
+    echo "the standalone application did not exit after its window was closed"
     exit 1
 fi
 
 wait "$pid"
 status=$?
-echo "standalone exited with status $status"
-[ -f "$home/.config/Orvalis.settings" ] && echo "settings file written: ~/.config/Orvalis.settings"
+pid=
+echo "exited with status $status"
+if [ ! -f "$home/.config/Orvalis.settings" ]; then
+    echo "no settings file was written"
+    exit 1
+fi
 exit "$status"

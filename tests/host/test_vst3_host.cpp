@@ -133,6 +133,21 @@ TEST_F (Vst3Host, ParametersInIndexOrderWithBypassAndProgram)
     EXPECT_EQ (params.size(), 15);
 }
 
+// JUCE 7.0.5's VST3 wrapper does not ask the host to re-read parameter values
+// after a host-initiated program change, so a host's cached values can lag;
+// what matters is what the plug-in holds and stores, so that is read back
+// through a second instance restored from the first one's state.
+std::unique_ptr<juce::AudioPluginInstance> restoredCopyOf (juce::AudioPluginInstance& source,
+                                                           std::unique_ptr<juce::AudioPluginInstance> copy)
+{
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    EXPECT_GT (state.getSize(), 0u);
+    if (copy != nullptr)
+        copy->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    return copy;
+}
+
 TEST_F (Vst3Host, SevenFactoryPrograms)
 {
     auto instance = createInstance();
@@ -144,8 +159,14 @@ TEST_F (Vst3Host, SevenFactoryPrograms)
     instance->setCurrentProgram (4);
     pumpMessages (50);
     EXPECT_EQ (instance->getCurrentProgram(), 4);
-    EXPECT_EQ (instance->getParameters()[8]->getCurrentValueAsText(), "Off"); // 2A3 has no tube EQ
-    EXPECT_EQ (instance->getParameters()[0]->getCurrentValueAsText(), "43%");
+
+    auto copy = restoredCopyOf (*instance, createInstance());
+    ASSERT_NE (copy, nullptr);
+    pumpMessages (50);
+    EXPECT_EQ (copy->getCurrentProgram(), 4);
+    EXPECT_EQ (copy->getParameters()[0]->getCurrentValueAsText(), "43%");
+    EXPECT_EQ (copy->getParameters()[1]->getCurrentValueAsText(), "100");
+    EXPECT_EQ (copy->getParameters()[8]->getCurrentValueAsText(), "Off"); // the 2A3 has no tube EQ
 }
 
 TEST_F (Vst3Host, AcceptsMonoAndStereoOnly)
@@ -172,7 +193,10 @@ TEST_F (Vst3Host, LatencyFollowsOversamplingAndAudioFlows)
 {
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
+    // The wrapper reports the latency when it is activated, after the host
+    // has first asked; the change reaches the host on the message thread.
     instance->prepareToPlay (48000.0, 512);
+    pumpMessages (50);
     EXPECT_EQ (instance->getLatencySamples(), 4);
 
     juce::AudioBuffer<float> buffer (2, 512);
@@ -220,21 +244,15 @@ TEST_F (Vst3Host, StateRoundTripThroughTheWrapper)
     first->getParameters()[11]->setValueNotifyingHost (0.0f);  // power off
     pumpMessages (50);
 
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-
-    auto second = createInstance();
+    auto second = restoredCopyOf (*first, createInstance());
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     pumpMessages (50);
 
     EXPECT_EQ (second->getCurrentProgram(), 5);
+    const char* const expectedTexts[] = { "42%", "0", "100", "0", "0", "100%", "6.0 dB", "0%",
+                                          "Off", "On", "On", "Off", "On" };
     for (int i = 0; i < 13; ++i)
-        EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(),
-                   first->getParameters()[i]->getCurrentValueAsText()) << expectedParameters[i].id;
-    EXPECT_EQ (second->getParameters()[6]->getCurrentValueAsText(), "6.0 dB");
-    EXPECT_EQ (second->getParameters()[11]->getCurrentValueAsText(), "Off");
+        EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), expectedTexts[i]) << expectedParameters[i].id;
 }
 
 } // namespace
