@@ -1,0 +1,113 @@
+#include "HelpText.h"
+
+#include "CommandLine.h"
+#include "Measurement.h"
+#include "Settings.h"
+
+#include "processor/TubePresets.h"
+
+namespace orvalis::render
+{
+
+namespace
+{
+    juce::String parameterLines (OrvalisAudioProcessor& processor)
+    {
+        juce::String lines;
+        for (auto* base : processor.getParameters())
+        {
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
+            if (parameter == nullptr)
+                continue;
+
+            const auto& range = parameter->getNormalisableRange();
+            const bool isSwitch = dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
+            const auto plainDefault = range.convertFrom0to1 (parameter->getDefaultValue());
+
+            juce::String values;
+            if (isSwitch)
+                values << "0 or 1 (off/on), default " << (plainDefault >= 0.5f ? "1" : "0");
+            else
+                values << juce::String (range.start, 0) << " to " << juce::String (range.end, 0)
+                       << (parameter->getParameterID() == "outputGain" ? " dB" : "") << ", default "
+                       << juce::String (plainDefault);
+
+            lines << "    " << parameter->getParameterID().paddedRight (' ', 14)
+                  << parameter->getName (64).paddedRight (' ', 22) << values << "\n";
+        }
+        return lines;
+    }
+
+    juce::String presetLines()
+    {
+        juce::String lines;
+        const auto& presets = getTubePresets();
+        for (int i = 0; i < numTubePresets; ++i)
+            lines << "    " << juce::String (i) << "  " << tubeName (i).paddedRight (' ', 8) << presets[static_cast<size_t> (i)].name
+                  << "\n";
+        return lines;
+    }
+} // namespace
+
+juce::String helpText (OrvalisAudioProcessor& processor)
+{
+    juce::String text;
+    text << "orvalis-render: run audio files through the Orvalis plug-in (Kestrane Audio) without a host.\n"
+            "\n"
+            "Usage:\n"
+            "  orvalis-render [options] INPUT OUTPUT   render INPUT into the WAV file OUTPUT\n"
+            "  orvalis-render --demo OUTDIR [options]  render a built-in demo through every preset\n"
+            "  orvalis-render --measure [options]      measure the harmonics the settings produce\n"
+            "  orvalis-render --save-state FILE [opts] only write the settings as a state file\n"
+            "\n"
+            "Rendering:\n"
+            "  INPUT is a mono or stereo WAV, AIFF, FLAC or Ogg Vorbis file at any sample rate.\n"
+            "  OUTPUT is always a WAV file (its name must end in .wav) with the input's length,\n"
+            "  channels and rate. The plug-in's latency is removed and the end of the input is\n"
+            "  flushed out, so the output lines up with the input sample for sample. The output\n"
+            "  is written under a temporary name and renamed when complete; INPUT is only read,\n"
+            "  and an OUTPUT that is the INPUT file is refused.\n"
+            "\n"
+            "Options:\n"
+            "  --preset N|NAME   apply a tube preset, by index or tube name (see below)\n"
+            "  --set ID=VALUE    set one parameter in plain units (see below); repeatable,\n"
+            "                    applied in order after the state and the preset\n"
+            "  --state FILE      start from a saved state block (as written by --save-state or\n"
+            "                    the standalone application's \"Save current state...\")\n"
+            "  --save-state FILE also write the final settings as a state block\n"
+            "  --block N         host block size in samples, 1 to " << maximumBlockSize << " (default 512)\n"
+            "  --bits 16|24|32f  output sample format (default: the input's; 24 for --demo;\n"
+            "                    floating-point and 32-bit input is written as 32f)\n"
+            "  --measure         print measured THD and 2nd to 5th harmonic levels of a "
+         << juce::String (juce::roundToInt (testToneFrequency / 1000.0)) << " kHz\n"
+            "                    test tone at "
+         << juce::String (juce::roundToInt (juce::Decibels::gainToDecibels (testToneAmplitude)))
+         << " dBFS, next to the THD the window's badge estimates\n"
+            "  --all-presets     with --measure: one row per preset (--state and --set apply to each)\n"
+            "  --demo OUTDIR     synthesise a few seconds of plucked chords and bass, write it as\n"
+            "                    OUTDIR/demo-dry.wav and rendered through each preset as\n"
+            "                    OUTDIR/demo-<preset>.wav (demo-300b.wav ...), then print the\n"
+            "                    --measure table for all presets\n"
+            "  --quiet, -q       print nothing but errors and measurement tables\n"
+            "  --help, -h        show this page\n"
+            "\n"
+            "  A progress bar is drawn on standard error while rendering, when it is a terminal.\n"
+            "\n"
+            "Presets (--preset takes the index, the tube name or the full name, any case):\n"
+         << presetLines()
+         << "\n"
+            "Parameters (--set ID=VALUE):\n"
+         << parameterLines (processor)
+         << "\n"
+            "Examples:\n"
+            "  orvalis-render --preset KT88 --set drive=0.6 --set mix=0.8 vocals.flac vocals-kt88.wav\n"
+            "  orvalis-render --state my-sound.state --bits 24 mix.wav mix-tube.wav\n"
+            "  orvalis-render --demo out\n"
+            "  orvalis-render --measure --all-presets --set antiImd=0\n"
+            "\n"
+            "Exit status: 0 on success, 1 when a file or the render fails, 2 when the command line\n"
+            "is wrong. Errors are one line on standard error and leave no output file behind.\n";
+    return text;
+}
+
+} // namespace orvalis::render

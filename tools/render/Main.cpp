@@ -1,0 +1,16 @@
+#include "Commands.h"
+
+#include <juce_events/juce_events.h>
+
+int main (int argc, char* argv[])
+{
+    // The processor's parameter tree and latency hand-off use the message
+    // manager, which a host always provides.
+    const juce::ScopedJuceInitialiser_GUI framework;
+
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    return orvalis::render::runTool (arguments);
+}

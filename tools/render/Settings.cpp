@@ -1,0 +1,206 @@
+#include "Settings.h"
+
+#include "processor/ParameterIDs.h"
+#include "processor/TubePresets.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace orvalis::render
+{
+
+namespace
+{
+    const juce::String stateRootName { "OrvalisState" };
+
+    juce::String knownParameterIds()
+    {
+        juce::StringArray ids;
+        for (const auto* id : ParameterIDs::all)
+            ids.add (id);
+        return ids.joinIntoString (", ");
+    }
+
+    juce::String knownPresetNames()
+    {
+        juce::StringArray names;
+        for (int i = 0; i < numTubePresets; ++i)
+            names.add (juce::String (i) + " " + tubeName (i));
+        return names.joinIntoString (", ");
+    }
+
+    // Strictly a decimal number: juce::String::getDoubleValue would read
+    // "0.5x" as 0.5 and "abc" as 0.
+    bool parseNumber (const juce::String& text, double& value)
+    {
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+            return false;
+        const auto utf8 = text.toStdString();
+        char* end = nullptr;
+        value = std::strtod (utf8.c_str(), &end);
+        return end == utf8.c_str() + utf8.size() && std::isfinite (value);
+    }
+
+    bool parseSwitch (const juce::String& text, float& value)
+    {
+        const auto lower = text.toLowerCase();
+        if (lower == "1" || lower == "on" || lower == "true")
+            value = 1.0f;
+        else if (lower == "0" || lower == "off" || lower == "false")
+            value = 0.0f;
+        else
+            return false;
+        return true;
+    }
+
+    juce::String rangeText (const juce::RangedAudioParameter& parameter)
+    {
+        const auto& range = parameter.getNormalisableRange();
+        const auto unit = parameter.getParameterID() == juce::String (ParameterIDs::outputGain) ? " dB" : "";
+        return juce::String (range.start, 0) + " to " + juce::String (range.end, 0) + unit;
+    }
+} // namespace
+
+juce::String tubeName (int presetIndex)
+{
+    const auto& presets = getTubePresets();
+    if (presetIndex < 0 || presetIndex >= numTubePresets)
+        return {};
+    return juce::String (presets[static_cast<size_t> (presetIndex)].name).upToFirstOccurrenceOf (" - ", false, false);
+}
+
+juce::String presetFileName (int presetIndex)
+{
+    return tubeName (presetIndex).toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789");
+}
+
+juce::Result findPreset (const juce::String& text, int& index)
+{
+    const auto wanted = text.trim();
+
+    if (wanted.isNotEmpty() && wanted.containsOnly ("0123456789"))
+    {
+        if (wanted.length() <= 2 && wanted.getIntValue() < numTubePresets)
+        {
+            index = wanted.getIntValue();
+            return juce::Result::ok();
+        }
+        return juce::Result::fail ("preset index " + wanted + " is out of range: presets are 0 to "
+                                   + juce::String (numTubePresets - 1) + " (" + knownPresetNames() + ")");
+    }
+
+    const auto& presets = getTubePresets();
+    for (int i = 0; i < numTubePresets; ++i)
+    {
+        if (wanted.equalsIgnoreCase (tubeName (i)) || wanted.equalsIgnoreCase (presetFileName (i))
+            || wanted.equalsIgnoreCase (presets[static_cast<size_t> (i)].name))
+        {
+            index = i;
+            return juce::Result::ok();
+        }
+    }
+
+    return juce::Result::fail ("unknown preset '" + text + "' (presets: " + knownPresetNames() + ")");
+}
+
+juce::Result parseParameterChange (OrvalisAudioProcessor& processor, const ParameterAssignment& assignment,
+                                   ParameterChange& change)
+{
+    auto* parameter = processor.parameters.getParameter (assignment.id);
+    if (parameter == nullptr)
+        return juce::Result::fail ("unknown parameter ID '" + assignment.id + "' (IDs: " + knownParameterIds() + ")");
+
+    change.id = assignment.id;
+
+    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+    {
+        if (! parseSwitch (assignment.value, change.value))
+            return juce::Result::fail (assignment.id + " is a switch: give 0 or 1 (off or on), got '"
+                                       + assignment.value + "'");
+        return juce::Result::ok();
+    }
+
+    double value = 0.0;
+    if (! parseNumber (assignment.value, value))
+        return juce::Result::fail ("value for " + assignment.id + " is not a number: '" + assignment.value
+                                   + "' (range " + rangeText (*parameter) + ")");
+
+    const auto& range = parameter->getNormalisableRange();
+    if (value < static_cast<double> (range.start) || value > static_cast<double> (range.end))
+        return juce::Result::fail (assignment.id + "=" + assignment.value + " is out of range: " + assignment.id
+                                   + " takes " + rangeText (*parameter));
+
+    change.value = static_cast<float> (value);
+    return juce::Result::ok();
+}
+
+juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state)
+{
+    if (! file.existsAsFile())
+        return juce::Result::fail ("state file not found: " + file.getFullPathName());
+    if (! file.loadFileAsData (state))
+        return juce::Result::fail ("cannot read state file " + file.getFullPathName());
+
+    const auto invalid = juce::Result::fail (file.getFullPathName() + " is not an Orvalis state file");
+    if (state.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return invalid;
+
+    // The processor silently ignores a block it cannot use; here that is an
+    // error, so the same acceptance test is made up front.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+    if (xml == nullptr || ! xml->hasTagName (stateRootName) || ! juce::ValueTree::fromXml (*xml).isValid())
+        return invalid;
+    return juce::Result::ok();
+}
+
+juce::Result resolveSettings (const Options& options, OrvalisAudioProcessor& processor, Settings& settings)
+{
+    settings = Settings {};
+
+    if (options.preset.isNotEmpty())
+        if (auto result = findPreset (options.preset, settings.preset); result.failed())
+            return result;
+
+    for (const auto& assignment : options.assignments)
+    {
+        ParameterChange change;
+        if (auto result = parseParameterChange (processor, assignment, change); result.failed())
+            return result;
+        settings.changes.push_back (change);
+    }
+
+    return juce::Result::ok();
+}
+
+void applySettings (OrvalisAudioProcessor& processor, const Settings& settings)
+{
+    if (! settings.state.isEmpty())
+        processor.setStateInformation (settings.state.getData(), static_cast<int> (settings.state.getSize()));
+
+    if (settings.preset >= 0)
+        processor.setCurrentProgram (settings.preset);
+
+    for (const auto& change : settings.changes)
+    {
+        auto* parameter = processor.parameters.getParameter (change.id);
+        if (parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (change.value)));
+        parameter->endChangeGesture();
+    }
+}
+
+juce::String describeSettings (const Settings& settings)
+{
+    juce::String label = settings.preset >= 0 ? tubeName (settings.preset)
+                                              : (settings.state.isEmpty() ? "default" : "state");
+    if (! settings.changes.empty())
+        label << "*";
+    return label;
+}
+
+} // namespace orvalis::render

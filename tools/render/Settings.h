@@ -1,0 +1,55 @@
+#pragma once
+
+#include "CommandLine.h"
+
+#include "processor/OrvalisAudioProcessor.h"
+
+#include <vector>
+
+namespace orvalis::render
+{
+
+// One checked --set: a known parameter and a plain value inside its range.
+struct ParameterChange
+{
+    juce::String id;
+    float value = 0.0f;
+};
+
+// Everything the command line says about the plug-in's settings, checked.
+// It is applied in this order: the state block, the preset, the changes.
+struct Settings
+{
+    juce::MemoryBlock state;
+    int preset = -1;
+    std::vector<ParameterChange> changes;
+};
+
+// Checks the preset and the --set values against the processor's own
+// parameters and preset table. The state file is read separately.
+juce::Result resolveSettings (const Options& options, OrvalisAudioProcessor& processor, Settings& settings);
+
+// A preset by its index (0 to 6), tube name ("KT88"), file name ("kt88") or
+// full name, in any letter case.
+juce::Result findPreset (const juce::String& text, int& index);
+
+juce::Result parseParameterChange (OrvalisAudioProcessor& processor, const ParameterAssignment& assignment,
+                                   ParameterChange& change);
+
+// Reads a saved state block and refuses anything the processor would ignore.
+juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state);
+
+// As a host would set up a new instance: restore the state, then change the
+// program, then move parameters, each move in its own gesture.
+void applySettings (OrvalisAudioProcessor& processor, const Settings& settings);
+
+// "KT88" for "KT88 - Push-Pull Tetrode".
+juce::String tubeName (int presetIndex);
+
+// "kt88": the tube name as it appears in file names.
+juce::String presetFileName (int presetIndex);
+
+// How a measurement row names these settings.
+juce::String describeSettings (const Settings& settings);
+
+} // namespace orvalis::render
