@@ -1,0 +1,66 @@
+#pragma once
+
+#include "processor/OrvalisAudioProcessor.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+namespace orvalis
+{
+
+// The analysis strip: the live output spectrum (normal or split into the
+// fundamental and the 2nd..5th order components) with its THD badge on the
+// left, the static transfer curve of the current settings on the right.
+class SpectrumAndCurveDisplay : public juce::Component
+{
+public:
+    static constexpr int fftOrder = 11;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int numBins = fftSize / 2;
+    static constexpr int numSlots = 6; // output, fundamental, 2nd..5th order
+    static constexpr float floorDb = -90.0f;
+
+    explicit SpectrumAndCurveDisplay (OrvalisAudioProcessor& processorToShow);
+    ~SpectrumAndCurveDisplay() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Once per editor tick: drains the analysis stream, analyses the view
+    // shown (or lets every spectrum sink while no audio flows) and repaints.
+    void updateAnalysis();
+
+    bool isSplitView() const;
+    void setSplitView (bool split);
+
+    // Smoothed level in dB of one bin of one ring slot.
+    float spectrumLevel (int slot, int bin) const;
+
+private:
+    void analyseSlot (int slot);
+
+    void drawPanelFrame (juce::Graphics& g, juce::Rectangle<float> panel, const juce::String& title) const;
+    void paintSpectrumPanel (juce::Graphics& g, juce::Rectangle<float> panel);
+    void paintCurvePanel (juce::Graphics& g, juce::Rectangle<float> panel);
+
+    // Builds the trace of one spectrum on a log-frequency axis across the plot
+    // (and its closed fill when asked); returns the highest level met.
+    static float traceSpectrum (const std::array<float, numBins>& spectrum, juce::Rectangle<float> plot,
+                                double binWidthHz, juce::Path& line, juce::Path* fill);
+
+    OrvalisAudioProcessor& processor;
+    juce::dsp::FFT fft { fftOrder };
+    juce::dsp::WindowingFunction<float> window { static_cast<size_t> (fftSize),
+                                                 juce::dsp::WindowingFunction<float>::hann, true };
+    juce::ToggleButton splitButton { "Split" };
+    std::array<std::array<float, fftSize>, numSlots> rings {};
+    int ringWritePos = 0;
+    std::array<float, 2 * fftSize> fftBuffer {};
+    std::array<std::array<float, numBins>, numSlots> spectra {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAndCurveDisplay)
+};
+
+} // namespace orvalis
