@@ -1,0 +1,88 @@
+#pragma once
+
+// A straightforward one-channel-at-a-time build of the signal path, kept in
+// the test tree to check the vectorised engine against: same formulas, same
+// order of stages, no lanes.
+
+#include "EngineParameters.h"
+#include "FilterElements.h"
+#include "HarmonicShaper.h"
+
+#include <vector>
+
+namespace orvalis::reference
+{
+
+struct AllpassSection
+{
+    double c = 0.0, x1 = 0.0, y1 = 0.0;
+    double process (double x)
+    {
+        const double y = c * (x - y1) + x1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+};
+
+struct Oversampler
+{
+    AllpassSection up1a[5], up1b[5], up2a[2], up2b[2], down2a[2], down2b[2], down1a[5], down1b[5];
+    Oversampler();
+    void interpolate (double x, double (&out)[4]);
+    double decimate (const double (&r)[4]);
+};
+
+struct BandGenerator
+{
+    double dcPole2 = 0.0, dcIn2 = 0.0, dcOut2 = 0.0;
+    double dcPole4 = 0.0, dcIn4 = 0.0, dcOut4 = 0.0;
+    double env1 = 0.0, env2 = 0.0;
+};
+
+struct HarmonicState
+{
+    double fullEnv1 = 0.0, fullEnv2 = 0.0;
+    BandGenerator bands[4];
+    Biquad crossover[9]; // lowLp1, lowLp2, restHp1, restHp2, topLp, midLp1, midLp2, highHp1, highHp2
+    double silk[4] {};
+    void design (double rate);
+};
+
+struct SampleResult
+{
+    double output;
+    double parts[5];
+};
+
+SampleResult processSample (double x, HarmonicState& s, double c, double silkCoeff, const HarmonicWeights& w, double g,
+                            double m, bool antiImd);
+
+class Engine
+{
+public:
+    void prepare (double rate, int channelCount);
+    void setParameters (const EngineParameters& p);
+    void process (float* const* io, int channelCount, int numSamples, float* const* analysis);
+
+private:
+    struct Channel
+    {
+        Oversampler os;
+        HarmonicState gen1x, gen4x;
+        Biquad eqRumble, eqLowShelf, eqHighShelf;
+    };
+
+    void updateTubeEq (double amount);
+
+    double sampleRate = 48000.0;
+    EngineParameters targets;
+    HarmonicWeights weights;
+    double mix = 1.0, gain = 1.0, gainCompensation = 1.0, eqAmount = 0.0;
+    bool snap = true;
+    double smoothCoeff = 0.01, env1x = 0.001, env4x = 0.00025, silk1x = 0.4, silk4x = 0.12;
+    double lastEqAmount = -1.0;
+    std::vector<Channel> channels;
+};
+
+} // namespace orvalis::reference

@@ -1,0 +1,122 @@
+#include "EngineTestSupport.h"
+#include "ScalarReference.h"
+#include "SignalMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvalis::test
+{
+namespace
+{
+
+struct Configuration
+{
+    int switches; // bit 0 tube EQ, 1 auto-gain, 2 oversampling, 3 power off, 4 Anti-IMD
+    int channels;
+};
+
+EngineParameters withSwitches (int switches, float drive, float warmth)
+{
+    EngineParameters p;
+    p.drive = drive;
+    p.h2 = 0.9f;
+    p.h3 = 0.7f;
+    p.h4 = 0.5f;
+    p.h5 = 0.3f;
+    p.mix = 0.8f;
+    p.outputGainDb = 3.0f;
+    p.warmth = warmth;
+    p.tubeEq = (switches & 1) != 0;
+    p.autoGain = (switches & 2) != 0;
+    p.oversample4x = (switches & 4) != 0;
+    p.bypassed = (switches & 8) != 0;
+    p.antiImd = (switches & 16) != 0;
+    return p;
+}
+
+class AgainstScalarReference : public ::testing::TestWithParam<Configuration>
+{
+};
+
+// The engine runs channels in pairs of SIMD lanes; the plain one-channel-at-a-
+// time build of the same formulas must give the same audio and analysis.
+TEST_P (AgainstScalarReference, GivesTheSameOutputAndAnalysisWithinOneNanoUnit)
+{
+    const auto [switches, channelCount] = GetParam();
+    const std::size_t length = 12000;
+
+    std::vector<std::vector<float>> engineIo, referenceIo;
+    for (int c = 0; c < channelCount; ++c)
+    {
+        auto s = addSignals (makeNoise (0.25, length, static_cast<unsigned> (c + 1)),
+                             makeSine (220.0 * (c + 1), 0.4, testRate, length));
+        // Loud bursts drive the pre-clip and the ceiling into their tanh regions.
+        for (std::size_t n = 3000; n < 3400; ++n)
+            s[n] *= 3.0f;
+        engineIo.push_back (s);
+        referenceIo.push_back (s);
+    }
+
+    HarmonicEngine engine;
+    reference::Engine ref;
+    const auto first = withSwitches (switches, 0.6f, 0.7f);
+    engine.setParameters (first);
+    ref.setParameters (first);
+    engine.prepare (testRate, channelCount);
+    ref.prepare (testRate, channelCount);
+
+    std::vector<std::vector<float>> engineSeries (5, std::vector<float> (length)), referenceSeries = engineSeries;
+    std::vector<float*> ep (static_cast<std::size_t> (channelCount)), rp (ep.size());
+    const int block = 300;
+    for (std::size_t start = 0; start < length; start += block)
+    {
+        // Glide drive, warmth and the switches mid-run.
+        const int s = start >= length / 2 ? switches ^ 0b10111 : switches;
+        const auto p = withSwitches (s, start >= length / 3 ? 1.0f : 0.6f, start >= length / 3 ? 0.02f : 0.7f);
+        engine.setParameters (p);
+        ref.setParameters (p);
+
+        for (std::size_t c = 0; c < ep.size(); ++c)
+        {
+            ep[c] = engineIo[c].data() + start;
+            rp[c] = referenceIo[c].data() + start;
+        }
+        float* ea[5];
+        float* ra[5];
+        for (std::size_t k = 0; k < 5; ++k)
+        {
+            ea[k] = engineSeries[k].data() + start;
+            ra[k] = referenceSeries[k].data() + start;
+        }
+        engine.process (ep.data(), channelCount, block, ea);
+        ref.process (rp.data(), channelCount, block, ra);
+    }
+
+    double worst = 0.0;
+    for (std::size_t c = 0; c < engineIo.size(); ++c)
+        for (std::size_t n = 0; n < length; ++n)
+            worst = std::max (worst, static_cast<double> (std::abs (engineIo[c][n] - referenceIo[c][n])));
+    for (std::size_t k = 0; k < 5; ++k)
+        for (std::size_t n = 0; n < length; ++n)
+            worst = std::max (worst, static_cast<double> (std::abs (engineSeries[k][n] - referenceSeries[k][n])));
+    EXPECT_LE (worst, 1e-9);
+}
+
+std::vector<Configuration> allConfigurations()
+{
+    std::vector<Configuration> all;
+    for (int switches = 0; switches < 32; ++switches)
+        all.push_back ({ switches, switches % 3 + 1 });
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P (Switches, AgainstScalarReference, ::testing::ValuesIn (allConfigurations()),
+                          [] (const auto& testInfo) {
+                              return "switches" + std::to_string (testInfo.param.switches) + "_channels"
+                                     + std::to_string (testInfo.param.channels);
+                          });
+
+} // namespace
+} // namespace orvalis::test
