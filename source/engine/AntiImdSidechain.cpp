@@ -9,15 +9,22 @@ namespace orvalis
 
 void CrossoverNetwork::design (double sampleRate) noexcept
 {
-    designLowPass (lowLp1, sampleRate, crossoverLowHz, butterworthQ);
-    designLowPass (lowLp2, sampleRate, crossoverLowHz, butterworthQ);
-    designHighPass (restHp1, sampleRate, crossoverLowHz, butterworthQ);
-    designHighPass (restHp2, sampleRate, crossoverLowHz, butterworthQ);
-    designLowPass (topLp, sampleRate, crossoverTopHz, butterworthQ);
-    designLowPass (midLp1, sampleRate, crossoverMidHz, butterworthQ);
-    designLowPass (midLp2, sampleRate, crossoverMidHz, butterworthQ);
-    designHighPass (highHp1, sampleRate, crossoverMidHz, butterworthQ);
-    designHighPass (highHp2, sampleRate, crossoverMidHz, butterworthQ);
+    Biquad low, high, top, midLow, midHigh;
+    designLowPass (low, sampleRate, crossoverLowHz, butterworthQ);
+    designHighPass (high, sampleRate, crossoverLowHz, butterworthQ);
+    designLowPass (top, sampleRate, crossoverTopHz, butterworthQ);
+    designLowPass (midLow, sampleRate, crossoverMidHz, butterworthQ);
+    designHighPass (midHigh, sampleRate, crossoverMidHz, butterworthQ);
+
+    lowLp1.setCoefficients (low);
+    lowLp2.setCoefficients (low);
+    restHp1.setCoefficients (high);
+    restHp2.setCoefficients (high);
+    topLp.setCoefficients (top);
+    midLp1.setCoefficients (midLow);
+    midLp2.setCoefficients (midLow);
+    highHp1.setCoefficients (midHigh);
+    highHp2.setCoefficients (midHigh);
 }
 
 void CrossoverNetwork::clear() noexcept

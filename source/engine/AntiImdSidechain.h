@@ -12,9 +12,9 @@ inline constexpr double silkFrequencyHz = 4200.0;
 
 struct CrossoverBands
 {
-    double low;
-    double mid;
-    double high;
+    Double2 low;
+    Double2 mid;
+    Double2 high;
 };
 
 // The band split that feeds the Anti-IMD generators: Linkwitz-Riley
@@ -23,44 +23,39 @@ struct CrossoverBands
 // It runs in both modes so a mode switch finds it settled.
 struct CrossoverNetwork
 {
-    Biquad lowLp1, lowLp2;
-    Biquad restHp1, restHp2;
-    Biquad topLp;
-    Biquad midLp1, midLp2;
-    Biquad highHp1, highHp2;
+    BiquadPair lowLp1, lowLp2;
+    BiquadPair restHp1, restHp2;
+    BiquadPair topLp;
+    BiquadPair midLp1, midLp2;
+    BiquadPair highHp1, highHp2;
 
     void design (double sampleRate) noexcept;
     void clear() noexcept;
 
-    CrossoverBands process (double x) noexcept
+    CrossoverBands process (Double2 x) noexcept
     {
-        const double low = lowLp2.process (lowLp1.process (x));
-        const double rest = restHp2.process (restHp1.process (x));
-        const double top = topLp.process (rest);
-        const double mid = midLp2.process (midLp1.process (top));
-        const double high = highHp2.process (highHp1.process (top));
+        const Double2 low = lowLp2.process (lowLp1.process (x));
+        const Double2 rest = restHp2.process (restHp1.process (x));
+        const Double2 top = topLp.process (rest);
+        const Double2 mid = midLp2.process (midLp1.process (top));
+        const Double2 high = highHp2.process (highHp1.process (top));
         return { low, mid, high };
     }
 };
 
-// The silk filter: one one-pole low-pass per harmonic order, smoothing the
-// summed band harmonics at 4.2 kHz.
+// The silk filter: a one-pole low-pass, y += (x - y) * coefficient, with its
+// corner at 4.2 kHz; one per harmonic order smooths the summed band harmonics.
 struct SilkFilter
 {
-    double memory[4] {};
+    Double2 memory;
 
-    double process (int order, double x, double coefficient) noexcept
+    Double2 process (Double2 x, Double2 coefficient) noexcept
     {
-        double& m = memory[order - 2];
-        m = m + (x - m) * coefficient;
-        return m;
+        memory = memory + (x - memory) * coefficient;
+        return memory;
     }
 
-    void clear() noexcept
-    {
-        for (auto& m : memory)
-            m = 0.0;
-    }
+    void clear() noexcept { memory = Double2(); }
 };
 
 } // namespace orvalis

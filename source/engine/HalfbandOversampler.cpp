@@ -28,29 +28,29 @@ HalfbandStage2 makeHalfbandStage2() noexcept
     return makeStage (halfbandStage2CoefficientsA, halfbandStage2CoefficientsB);
 }
 
-void interpolate4x (double x, HalfbandStage1& stage1, HalfbandStage2& stage2, double (&out)[4]) noexcept
+void interpolate4x (Double2 x, HalfbandStage1& stage1, HalfbandStage2& stage2, Double2 (&out)[4]) noexcept
 {
     // Each chain carries the full signal, so no gain factor is needed; chain A
     // yields the earlier and chain B the later output of each pair.
-    const double a = HalfbandStage1::run (stage1.chainA, x);
-    const double b = HalfbandStage1::run (stage1.chainB, x);
+    const Double2 a = HalfbandStage1::run (stage1.chainA, x);
+    const Double2 b = HalfbandStage1::run (stage1.chainB, x);
     out[0] = HalfbandStage2::run (stage2.chainA, a);
     out[1] = HalfbandStage2::run (stage2.chainB, a);
     out[2] = HalfbandStage2::run (stage2.chainA, b);
     out[3] = HalfbandStage2::run (stage2.chainB, b);
 }
 
-double decimate4x (const double (&r)[4], HalfbandStage2& stage2, HalfbandStage1& stage1) noexcept
+Double2 decimate4x (const Double2 (&r)[4], HalfbandStage2& stage2, HalfbandStage1& stage1) noexcept
 {
     // Chain A takes the later, chain B the earlier sample of each pair.
-    const double p0 = HalfbandStage2::run (stage2.chainA, r[1]);
-    const double q0 = HalfbandStage2::run (stage2.chainB, r[0]);
-    const double first = 0.5 * (p0 + q0);
-    const double p1 = HalfbandStage2::run (stage2.chainA, r[3]);
-    const double q1 = HalfbandStage2::run (stage2.chainB, r[2]);
-    const double second = 0.5 * (p1 + q1);
-    const double p = HalfbandStage1::run (stage1.chainA, second);
-    const double q = HalfbandStage1::run (stage1.chainB, first);
+    const Double2 p0 = HalfbandStage2::run (stage2.chainA, r[1]);
+    const Double2 q0 = HalfbandStage2::run (stage2.chainB, r[0]);
+    const Double2 first = 0.5 * (p0 + q0);
+    const Double2 p1 = HalfbandStage2::run (stage2.chainA, r[3]);
+    const Double2 q1 = HalfbandStage2::run (stage2.chainB, r[2]);
+    const Double2 second = 0.5 * (p1 + q1);
+    const Double2 p = HalfbandStage1::run (stage1.chainA, second);
+    const Double2 q = HalfbandStage1::run (stage1.chainB, first);
     return 0.5 * (p + q);
 }
 

@@ -13,10 +13,10 @@ namespace orvalis
 template <std::size_t SectionsPerChain>
 struct HalfbandStage
 {
-    std::array<AllpassSection, SectionsPerChain> chainA {};
-    std::array<AllpassSection, SectionsPerChain> chainB {};
+    std::array<AllpassPair, SectionsPerChain> chainA {};
+    std::array<AllpassPair, SectionsPerChain> chainB {};
 
-    static double run (std::array<AllpassSection, SectionsPerChain>& chain, double v) noexcept
+    static Double2 run (std::array<AllpassPair, SectionsPerChain>& chain, Double2 v) noexcept
     {
         for (auto& section : chain)
             v = section.process (v);
@@ -49,13 +49,13 @@ HalfbandStage1 makeHalfbandStage1() noexcept;
 HalfbandStage2 makeHalfbandStage2() noexcept;
 
 // Host rate to four times it: one sample in, four out in time order.
-void interpolate4x (double x, HalfbandStage1& stage1, HalfbandStage2& stage2, double (&out)[4]) noexcept;
+void interpolate4x (Double2 x, HalfbandStage1& stage1, HalfbandStage2& stage2, Double2 (&out)[4]) noexcept;
 
 // Four samples in time order (r[0] earliest) back to one host-rate sample.
-double decimate4x (const double (&r)[4], HalfbandStage2& stage2, HalfbandStage1& stage1) noexcept;
+Double2 decimate4x (const Double2 (&r)[4], HalfbandStage2& stage2, HalfbandStage1& stage1) noexcept;
 
-// All four stages of one channel, in the order interpolator stage 1 and 2,
-// decimator stage 2 and 1.
+// All four stages of a pair of channels, in the order interpolator stage 1
+// and 2, decimator stage 2 and 1.
 struct Oversampler4x
 {
     HalfbandStage1 up1 = makeHalfbandStage1();
@@ -63,8 +63,8 @@ struct Oversampler4x
     HalfbandStage2 down2 = makeHalfbandStage2();
     HalfbandStage1 down1 = makeHalfbandStage1();
 
-    void interpolate (double x, double (&out)[4]) noexcept { interpolate4x (x, up1, up2, out); }
-    double decimate (const double (&r)[4]) noexcept { return decimate4x (r, down2, down1); }
+    void interpolate (Double2 x, Double2 (&out)[4]) noexcept { interpolate4x (x, up1, up2, out); }
+    Double2 decimate (const Double2 (&r)[4]) noexcept { return decimate4x (r, down2, down1); }
 
     void clear() noexcept
     {

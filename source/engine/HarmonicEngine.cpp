@@ -72,7 +72,7 @@ void HarmonicEngine::prepare (double rate, int channelCount)
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;
     numChannels = std::max (1, channelCount);
-    channels.resize (static_cast<size_t> (numChannels));
+    channelPairs.resize (static_cast<size_t> ((numChannels + 1) / 2));
 
     smoothCoeff = 1.0 - std::exp (-1.0 / (sampleRate * smoothingSeconds));
     envCoeff1x = 1.0 - std::exp (-1.0 / (sampleRate * envelopeSeconds));
@@ -80,7 +80,7 @@ void HarmonicEngine::prepare (double rate, int channelCount)
     silkCoeff1x = onePoleCoefficient (sampleRate, silkFrequencyHz);
     silkCoeff4x = onePoleCoefficient (4.0 * sampleRate, silkFrequencyHz);
 
-    for (auto& ch : channels)
+    for (auto& ch : channelPairs)
     {
         ch.gen1x.design (sampleRate);
         ch.gen4x.design (4.0 * sampleRate);
@@ -97,7 +97,7 @@ void HarmonicEngine::prepare (double rate, int channelCount)
 
 void HarmonicEngine::reset()
 {
-    for (auto& ch : channels)
+    for (auto& ch : channelPairs)
     {
         ch.oversampler.clear();
         ch.gen1x.clear();
@@ -147,11 +147,11 @@ void HarmonicEngine::updateTubeEq (double amount) noexcept
 
     lastEqAmount = amount;
     const auto design = designTubeEq (sampleRate, amount);
-    for (auto& ch : channels)
+    for (auto& ch : channelPairs)
     {
-        copyCoefficients (ch.eqRumble, design.rumble);
-        copyCoefficients (ch.eqLowShelf, design.lowShelf);
-        copyCoefficients (ch.eqHighShelf, design.highShelf);
+        ch.eqRumble.setCoefficients (design.rumble);
+        ch.eqLowShelf.setCoefficients (design.lowShelf);
+        ch.eqHighShelf.setCoefficients (design.highShelf);
     }
 }
 
@@ -160,8 +160,8 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
     if (io == nullptr || channelCount <= 0 || numSamples <= 0)
         return;
 
-    const int active = std::min (static_cast<int> (channels.size()), channelCount);
-    if (active < 1)
+    const int active = std::min (numChannels, channelCount);
+    if (channelPairs.empty() || active < 1)
         return;
 
     const auto p = targets.load();
@@ -180,14 +180,15 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
     const bool analysisActive = analysis != nullptr
                                 && std::all_of (analysis, analysis + 5, [] (const float* a) { return a != nullptr; });
 
-    ShaperControls controls1x;
-    controls1x.envCoeff = envCoeff1x;
-    controls1x.silkCoeff = silkCoeff1x;
-    controls1x.antiImd = p.antiImd;
-    ShaperControls controls4x = controls1x;
-    controls4x.envCoeff = envCoeff4x;
-    controls4x.silkCoeff = silkCoeff4x;
-    ShaperControls& controls = p.oversample4x ? controls4x : controls1x;
+    ShaperControls controls;
+    controls.envCoeff = p.oversample4x ? envCoeff4x : envCoeff1x;
+    controls.silkCoeff = p.oversample4x ? silkCoeff4x : silkCoeff1x;
+    controls.antiImd = p.antiImd;
+
+    const auto inputSample = [] (const float* channel, int i) {
+        const double x = channel[i];
+        return std::isfinite (x) ? x : 0.0;
+    };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -211,34 +212,32 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
 
         double sums[5] = {};
 
-        for (int j = 0; j < active; ++j)
+        for (int first = 0; first < active; first += 2)
         {
-            auto& ch = channels[static_cast<size_t> (j)];
-            double x = io[j][i];
-            if (! std::isfinite (x))
-                x = 0.0;
+            auto& ch = channelPairs[static_cast<size_t> (first / 2)];
+            const bool paired = first + 1 < active;
+            const Double2 x = Double2::of (inputSample (io[first], i), paired ? inputSample (io[first + 1], i) : 0.0);
 
-            double y;
-            double parts[5];
+            Double2 y;
+            Double2 parts[5];
             if (p.oversample4x)
             {
-                double up[4];
-                double down[4];
+                Double2 up[4];
+                Double2 down[4];
                 ch.oversampler.interpolate (x, up);
-                double partSums[5] = {};
                 for (int k = 0; k < 4; ++k)
                 {
                     const auto r = processSample (up[k], ch.gen4x, controls);
                     down[k] = r.output;
-                    partSums[0] += r.fundamental;
-                    partSums[1] += r.parts.h2;
-                    partSums[2] += r.parts.h3;
-                    partSums[3] += r.parts.h4;
-                    partSums[4] += r.parts.h5;
+                    parts[0] += r.fundamental;
+                    parts[1] += r.parts.h2;
+                    parts[2] += r.parts.h3;
+                    parts[3] += r.parts.h4;
+                    parts[4] += r.parts.h5;
                 }
                 y = ch.oversampler.decimate (down);
-                for (int k = 0; k < 5; ++k)
-                    parts[k] = partSums[k] * 0.25;
+                for (auto& part : parts)
+                    part = part * 0.25;
             }
             else
             {
@@ -254,11 +253,20 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
             if (eqOn)
                 y = ch.eqHighShelf.process (ch.eqLowShelf.process (ch.eqRumble.process (y)));
 
-            io[j][i] = static_cast<float> (flushTiny (y * gain));
+            y = y * gain;
+            io[first][i] = static_cast<float> (flushTiny (y.lane0()));
+            if (paired)
+                io[first + 1][i] = static_cast<float> (flushTiny (y.lane1()));
 
             if (analysisActive)
+            {
                 for (int k = 0; k < 5; ++k)
-                    sums[k] += parts[k];
+                {
+                    sums[k] += parts[k].lane0();
+                    if (paired)
+                        sums[k] += parts[k].lane1();
+                }
+            }
         }
 
         if (analysisActive)

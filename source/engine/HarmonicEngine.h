@@ -40,12 +40,14 @@ private:
         EngineParameters load() const noexcept;
     };
 
-    struct ChannelState
+    // Two channels, one per SIMD lane; with an odd channel count the last
+    // pair runs an idle second lane on silence.
+    struct ChannelPairState
     {
         Oversampler4x oversampler;
         HarmonicState gen1x;
         HarmonicState gen4x;
-        Biquad eqRumble, eqLowShelf, eqHighShelf;
+        BiquadPair eqRumble, eqLowShelf, eqHighShelf;
     };
 
     struct BlockTargets
@@ -77,7 +79,7 @@ private:
 
     double lastEqAmount = -1.0;
 
-    std::vector<ChannelState> channels;
+    std::vector<ChannelPairState> channelPairs;
 };
 
 } // namespace orvalis

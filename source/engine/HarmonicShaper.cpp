@@ -2,8 +2,6 @@
 
 #include "FilterDesign.h"
 
-#include <algorithm>
-
 namespace orvalis
 {
 
@@ -13,33 +11,41 @@ constexpr double dcBlockerHz = 10.0;
 constexpr double envelopeFloor = 1e-6;
 constexpr double weightThreshold = 1e-7;
 constexpr double lowLevelFade = 0.0001;
-constexpr double preClipKnee = 0.992;
-constexpr double preClipRange = 0.06;
 
-double blockDc (double raw, double pole, double& previousIn, double& previousOut) noexcept
+// Two-stage follower on x^2; for a steady sine the result is its peak. The
+// floor keeps silence from dividing by zero.
+Double2 followEnvelope (Double2 x, Double2& env1, Double2& env2, Double2 c) noexcept
 {
-    const double y = (raw - previousIn) * ((pole + 1.0) * 0.5) + pole * previousOut;
+    env1 = env1 + (x * x - env1) * c;
+    env2 = env2 + (env1 - env2) * c;
+    return max (sqrt (2.0 * max (env2, 0.0)), envelopeFloor);
+}
+
+Double2 blockDc (Double2 raw, double pole, double gain, Double2& previousIn, Double2& previousOut) noexcept
+{
+    const Double2 y = (raw - previousIn) * gain + pole * previousOut;
     previousIn = raw;
     previousOut = y;
     return y;
 }
 
-// Keeps peaks above the envelope below about 1.052 so the polynomials
-// cannot run away.
-double preClip (double u) noexcept
+Double2 preClipLanes (Double2 u) noexcept
 {
-    const double magnitude = std::abs (u);
-    if (magnitude <= preClipKnee)
-        return u;
+    const int mask = lanesAbove (abs (u), preClipKnee);
+    return mask == 0 ? u : applyToLanes (u, mask, preClip);
+}
 
-    const double clipped = preClipKnee + preClipRange * std::tanh ((magnitude - preClipKnee) / preClipRange);
-    return u < 0.0 ? -clipped : clipped;
+Double2 softLimitLanes (Double2 x) noexcept
+{
+    const int mask = lanesAbove (abs (x), softLimitKnee);
+    return mask == 0 ? x : applyToLanes (x, mask, softLimit);
 }
 } // namespace
 
 void BandGenerator::design (double sampleRate) noexcept
 {
-    dcPole2 = dcPole4 = dcBlockerPole (sampleRate, dcBlockerHz);
+    dcPole = dcBlockerPole (sampleRate, dcBlockerHz);
+    dcGain = (dcPole + 1.0) * 0.5;
     clear();
 }
 
@@ -53,69 +59,69 @@ void HarmonicState::design (double sampleRate) noexcept
 
 void HarmonicState::clear() noexcept
 {
-    fullEnv1 = fullEnv2 = 0.0;
+    fullEnv1 = fullEnv2 = Double2();
     for (auto& b : bands)
         b.clear();
     crossover.clear();
-    silk.clear();
+    for (auto& s : silk)
+        s.clear();
 }
 
-HarmonicSums generateHarmonics (BandGenerator& b, double x, double fullAmplitude, double c, const HarmonicWeights& w) noexcept
+HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, Double2 fullAmplitude, Double2 c, const HarmonicWeights& w) noexcept
 {
-    // The floor keeps silence from dividing by zero; u is then 0.
-    const double e = std::max (followEnvelope (x, b.env1, b.env2, c), envelopeFloor);
-    const double u = preClip (x / e);
-    const double bandWeight = std::min (4.0 * e / fullAmplitude, 1.0);
+    const Double2 e = followEnvelope (x, b.env1, b.env2, c);
+    const Double2 u = preClipLanes (x / e);
+    const Double2 bandWeight = min (4.0 * e / fullAmplitude, 1.0);
 
     // The middle factor fades the harmonics out below about -80 dBFS.
-    const double amp = e * (e / (e + lowLevelFade)) * (bandWeight * bandWeight);
+    const Double2 amp = e * (e / (e + lowLevelFade)) * (bandWeight * bandWeight);
 
-    const double raw2 = w.w2 > weightThreshold ? chebyshevP2 (u) * w.w2 * amp : 0.0;
-    const double raw4 = w.w4 > weightThreshold ? chebyshevP4 (u) * w.w4 * amp : 0.0;
+    const Double2 raw2 = w.w2 > weightThreshold ? detail::chebyshevP2 (u) * w.w2 * amp : Double2();
+    const Double2 raw4 = w.w4 > weightThreshold ? detail::chebyshevP4 (u) * w.w4 * amp : Double2();
 
     // The DC blockers run even at zero weight, so a removed even harmonic
     // decays instead of stopping.
     HarmonicSums out;
-    out.h2 = blockDc (raw2, b.dcPole2, b.dcIn2, b.dcOut2);
-    out.h3 = w.w3 > weightThreshold ? chebyshevP3 (u) * w.w3 * amp : 0.0;
-    out.h4 = blockDc (raw4, b.dcPole4, b.dcIn4, b.dcOut4);
-    out.h5 = w.w5 > weightThreshold ? chebyshevP5 (u) * w.w5 * amp : 0.0;
+    out.h2 = blockDc (raw2, b.dcPole, b.dcGain, b.dcIn2, b.dcOut2);
+    out.h3 = w.w3 > weightThreshold ? detail::chebyshevP3 (u) * w.w3 * amp : Double2();
+    out.h4 = blockDc (raw4, b.dcPole, b.dcGain, b.dcIn4, b.dcOut4);
+    out.h5 = w.w5 > weightThreshold ? detail::chebyshevP5 (u) * w.w5 * amp : Double2();
     return out;
 }
 
-ShaperOutput processSample (double x, HarmonicState& state, const ShaperControls& controls) noexcept
+ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControls& controls) noexcept
 {
-    const double c = controls.envCoeff;
-    const double fullAmplitude = std::max (followEnvelope (x, state.fullEnv1, state.fullEnv2, c), envelopeFloor);
+    const Double2 c = controls.envCoeff;
+    const Double2 fullAmplitude = followEnvelope (x, state.fullEnv1, state.fullEnv2, c);
     const auto bandSignals = state.crossover.process (x);
 
     HarmonicSums h;
-    const double s = controls.silkCoeff;
+    const Double2 s = controls.silkCoeff;
     if (controls.antiImd)
     {
         const auto lo = generateHarmonics (state.bands[1], bandSignals.low, fullAmplitude, c, controls.weights);
         const auto mi = generateHarmonics (state.bands[2], bandSignals.mid, fullAmplitude, c, controls.weights);
         const auto hi = generateHarmonics (state.bands[3], bandSignals.high, fullAmplitude, c, controls.weights);
-        h.h2 = state.silk.process (2, lo.h2 + mi.h2 + hi.h2, s);
-        h.h3 = state.silk.process (3, lo.h3 + mi.h3 + hi.h3, s);
-        h.h4 = state.silk.process (4, lo.h4 + mi.h4 + hi.h4, s);
-        h.h5 = state.silk.process (5, lo.h5 + mi.h5 + hi.h5, s);
+        h.h2 = state.silk[0].process (lo.h2 + mi.h2 + hi.h2, s);
+        h.h3 = state.silk[1].process (lo.h3 + mi.h3 + hi.h3, s);
+        h.h4 = state.silk[2].process (lo.h4 + mi.h4 + hi.h4, s);
+        h.h5 = state.silk[3].process (lo.h5 + mi.h5 + hi.h5, s);
     }
     else
     {
         // The silk memories follow the unfiltered sums, so entering the
         // Anti-IMD mode finds them close to the current harmonics.
         h = generateHarmonics (state.bands[0], x, fullAmplitude, c, controls.weights);
-        state.silk.process (2, h.h2, s);
-        state.silk.process (3, h.h3, s);
-        state.silk.process (4, h.h4, s);
-        state.silk.process (5, h.h5, s);
+        state.silk[0].process (h.h2, s);
+        state.silk[1].process (h.h3, s);
+        state.silk[2].process (h.h4, s);
+        state.silk[3].process (h.h5, s);
     }
 
     const double g = controls.gainCompensation;
     const double m = controls.mix;
-    const double wet = softLimit ((h.h2 + h.h3 + h.h4 + h.h5 + x) * g);
     const double gm = g * m;
+    const Double2 wet = softLimitLanes ((h.h2 + h.h3 + h.h4 + h.h5 + x) * g);
 
     ShaperOutput out;
     out.output = (wet - x) * m + x;

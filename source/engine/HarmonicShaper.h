@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AntiImdSidechain.h"
+#include "Lanes.h"
 
 #include <cmath>
 
@@ -24,20 +25,39 @@ inline HarmonicWeights harmonicWeights (float drive, float h2, float h3, float h
     return { h2 * d * 0.36, h3 * d * 0.3, h4 * d * 0.22, h5 * d * 0.18 };
 }
 
+namespace detail
+{
+// One formula per order for a plain double and for a pair of lanes.
+template <typename T>
+T chebyshevP2 (T u) noexcept
+{
+    return T (2.0) * u * u;
+}
+template <typename T>
+T chebyshevP3 (T u) noexcept
+{
+    return T (3.0) * u - T (4.0) * u * u * u;
+}
+template <typename T>
+T chebyshevP4 (T u) noexcept
+{
+    const T u2 = u * u;
+    return T (8.0) * u2 * u2 - T (8.0) * u2;
+}
+template <typename T>
+T chebyshevP5 (T u) noexcept
+{
+    const T u2 = u * u;
+    return T (16.0) * u2 * u2 * u - T (20.0) * u2 * u + T (5.0) * u;
+}
+} // namespace detail
+
 // For u = sin(t) these give 1 - cos(2t), sin(3t), cos(4t) - 1 and sin(5t):
 // one harmonic of unit amplitude each, odd orders in sine phase.
-inline double chebyshevP2 (double u) noexcept { return 2.0 * u * u; }
-inline double chebyshevP3 (double u) noexcept { return 3.0 * u - 4.0 * u * u * u; }
-inline double chebyshevP4 (double u) noexcept
-{
-    const double u2 = u * u;
-    return 8.0 * u2 * u2 - 8.0 * u2;
-}
-inline double chebyshevP5 (double u) noexcept
-{
-    const double u2 = u * u;
-    return 16.0 * u2 * u2 * u - 20.0 * u2 * u + 5.0 * u;
-}
+inline double chebyshevP2 (double u) noexcept { return detail::chebyshevP2 (u); }
+inline double chebyshevP3 (double u) noexcept { return detail::chebyshevP3 (u); }
+inline double chebyshevP4 (double u) noexcept { return detail::chebyshevP4 (u); }
+inline double chebyshevP5 (double u) noexcept { return detail::chebyshevP5 (u); }
 
 inline constexpr double softLimitKnee = 0.97;
 
@@ -54,30 +74,47 @@ inline double softLimit (double x) noexcept
     return x < 0.0 ? -limited : limited;
 }
 
-// One envelope-normalised generator: the two smoothers of its band envelope
-// and the DC blockers of the even orders.
+inline constexpr double preClipKnee = 0.992;
+
+// Applied to the envelope-normalised value: keeps peaks above the envelope
+// below about 1.052 so the polynomials cannot run away.
+inline double preClip (double u) noexcept
+{
+    const double magnitude = std::abs (u);
+    if (magnitude <= preClipKnee)
+        return u;
+
+    constexpr double range = 0.06;
+    const double clipped = preClipKnee + range * std::tanh ((magnitude - preClipKnee) / range);
+    return u < 0.0 ? -clipped : clipped;
+}
+
+// One envelope-normalised generator for a pair of channels: the two smoothers
+// of its band envelope and the DC blockers of the even orders.
 struct BandGenerator
 {
-    double dcPole2 = 0.0, dcIn2 = 0.0, dcOut2 = 0.0;
-    double dcPole4 = 0.0, dcIn4 = 0.0, dcOut4 = 0.0;
-    double env1 = 0.0, env2 = 0.0;
+    double dcPole = 0.0;
+    double dcGain = 1.0; // (pole + 1) / 2
+    Double2 dcIn2, dcOut2;
+    Double2 dcIn4, dcOut4;
+    Double2 env1, env2;
 
     void design (double sampleRate) noexcept;
-    void clear() noexcept { dcIn2 = dcOut2 = dcIn4 = dcOut4 = env1 = env2 = 0.0; }
+    void clear() noexcept { dcIn2 = dcOut2 = dcIn4 = dcOut4 = env1 = env2 = Double2(); }
 };
 
 struct HarmonicSums
 {
-    double h2, h3, h4, h5;
+    Double2 h2, h3, h4, h5;
 };
 
-// The generators, band split and silk filter of one channel at one rate.
+// The generators, band split and silk filter of a pair of channels at one rate.
 struct HarmonicState
 {
-    double fullEnv1 = 0.0, fullEnv2 = 0.0;
+    Double2 fullEnv1, fullEnv2;
     BandGenerator bands[4]; // full band, then low, mid, high of the Anti-IMD mode
     CrossoverNetwork crossover;
-    SilkFilter silk;
+    SilkFilter silk[4]; // 2nd to 5th order
 
     void design (double sampleRate) noexcept;
     void clear() noexcept;
@@ -96,23 +133,15 @@ struct ShaperControls
 
 struct ShaperOutput
 {
-    double output;
-    double fundamental;
+    Double2 output;
+    Double2 fundamental;
     HarmonicSums parts;
 };
 
-// Two-stage envelope follower on x^2; for a steady sine the result is its peak.
-inline double followEnvelope (double x, double& env1, double& env2, double c) noexcept
-{
-    env1 = env1 + (x * x - env1) * c;
-    env2 = env2 + (env1 - env2) * c;
-    return std::sqrt (2.0 * (env2 > 0.0 ? env2 : 0.0));
-}
-
 // Normalises x by its band envelope and returns the four harmonics scaled by
 // the weights, the envelope and the band's share of the full-band amplitude.
-HarmonicSums generateHarmonics (BandGenerator& b, double x, double fullAmplitude, double c, const HarmonicWeights& w) noexcept;
+HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, Double2 fullAmplitude, Double2 c, const HarmonicWeights& w) noexcept;
 
-ShaperOutput processSample (double x, HarmonicState& state, const ShaperControls& controls) noexcept;
+ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControls& controls) noexcept;
 
 } // namespace orvalis

@@ -34,7 +34,12 @@ double clampTo (float v, float lo, float hi)
     return ! (v >= lo) ? lo : (v > hi ? hi : v);
 }
 
-HarmonicSums generate (BandGenerator& b, double x, double A, double c, const HarmonicWeights& w)
+struct Sums
+{
+    double h2, h3, h4, h5;
+};
+
+Sums generate (BandGenerator& b, double x, double A, double c, const HarmonicWeights& w)
 {
     b.env1 = b.env1 + (x * x - b.env1) * c;
     b.env2 = b.env2 + (b.env1 - b.env2) * c;
@@ -51,7 +56,7 @@ HarmonicSums generate (BandGenerator& b, double x, double A, double c, const Har
     const double raw2 = w.w2 > 1e-7 ? chebyshevP2 (u) * w.w2 * amp : 0.0;
     const double raw4 = w.w4 > 1e-7 ? chebyshevP4 (u) * w.w4 * amp : 0.0;
 
-    HarmonicSums h;
+    Sums h;
     const double r2 = b.dcPole2;
     h.h2 = (raw2 - b.dcIn2) * ((r2 + 1.0) * 0.5) + r2 * b.dcOut2;
     b.dcIn2 = raw2;

@@ -84,7 +84,7 @@ TEST (SilkFilter, AttenuatesTheHarmonicSumsLikeA4200HzOnePole)
             const auto in = makeSine (c.frequency, 1.0, rate, length);
             std::vector<double> out (length);
             for (std::size_t n = 0; n < length; ++n)
-                out[n] = silk.process (3, in[n], coeff);
+                out[n] = silk.process (in[n], coeff).lane0();
             const double db = -toDecibels (toneAmplitude (out, length / 2, length / 2, c.frequency, rate));
             std::printf ("[ figure ] silk filter at %.0f Hz rate: %.2f dB down at %.0f Hz\n", rate, db, c.frequency);
             // At the 4x rate the one-pole comes closer to its analogue prototype
@@ -104,9 +104,9 @@ TEST (Crossover, BandsOfALinkwitzRileySplitShareA1kHzTone)
     for (std::size_t n = 0; n < length; ++n)
     {
         const auto b = network.process (in[n]);
-        low[n] = b.low;
-        mid[n] = b.mid;
-        high[n] = b.high;
+        low[n] = b.low.lane0();
+        mid[n] = b.mid.lane0();
+        high[n] = b.high.lane0();
     }
     EXPECT_NEAR (toneAmplitude (mid, 24000, 24000, 1000.0, testRate), 0.29, 0.01);
     EXPECT_NEAR (toneAmplitude (high, 24000, 24000, 1000.0, testRate), 0.71, 0.01);

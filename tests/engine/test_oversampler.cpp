@@ -12,15 +12,18 @@ namespace orvalis::test
 namespace
 {
 
+// The signal runs in lane 0 and its negation in lane 1, which must mirror it.
 std::vector<double> roundTrip (const std::vector<double>& input)
 {
     Oversampler4x os;
     std::vector<double> out (input.size());
     for (std::size_t n = 0; n < input.size(); ++n)
     {
-        double up[4];
-        os.interpolate (input[n], up);
-        out[n] = os.decimate (up);
+        Double2 up[4];
+        os.interpolate (Double2::of (input[n], -input[n]), up);
+        const Double2 y = os.decimate (up);
+        out[n] = y.lane0();
+        EXPECT_EQ (y.lane1(), -y.lane0());
     }
     return out;
 }
@@ -48,9 +51,9 @@ TEST (Oversampler, FirstStageSuppressesImagesByMoreThan120Db)
         std::vector<double> up;
         for (int n = 0; n < 40000; ++n)
         {
-            const double x = std::sin (2.0 * pi * f * n);
-            up.push_back (HalfbandStage1::run (s1.chainA, x));
-            up.push_back (HalfbandStage1::run (s1.chainB, x));
+            const Double2 x = std::sin (2.0 * pi * f * n);
+            up.push_back (HalfbandStage1::run (s1.chainA, x).lane0());
+            up.push_back (HalfbandStage1::run (s1.chainB, x).lane0());
         }
         const double tone = toneAmplitude (up, 40000, 40000, f / 2.0, 1.0);
         const double image = toneAmplitude (up, 40000, 40000, (1.0 - f) / 2.0, 1.0);
