@@ -29,10 +29,18 @@ Double2 blockDc (Double2 raw, double pole, double gain, Double2& previousIn, Dou
     return y;
 }
 
-Double2 preClipLanes (Double2 u) noexcept
+// Applied to the envelope-normalised value: keeps peaks above the envelope
+// below about 1.052 so the polynomials cannot run away.
+Double2 preClip (Double2 u) noexcept
 {
-    const int mask = lanesAbove (abs (u), preClipKnee);
-    return mask == 0 ? u : applyToLanes (u, mask, preClip);
+    constexpr double knee = 0.992;
+    constexpr double range = 0.06;
+    const Double2 magnitude = abs (u);
+    if (lanesAbove (magnitude, knee) == 0)
+        return u;
+
+    const Double2 clipped = knee + range * tanhNonNegative ((magnitude - knee) * (1.0 / range));
+    return selectAbove (magnitude, knee, copySign (clipped, u), u);
 }
 
 Double2 softLimitLanes (Double2 x) noexcept
@@ -67,14 +75,20 @@ void HarmonicState::clear() noexcept
         s.clear();
 }
 
-HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, Double2 fullAmplitude, Double2 c, const HarmonicWeights& w) noexcept
+HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, Double2 inverseFullAmplitude, Double2 c,
+                                const HarmonicWeights& w) noexcept
 {
     const Double2 e = followEnvelope (x, b.env1, b.env2, c);
-    const Double2 u = preClipLanes (x / e);
-    const Double2 bandWeight = min (4.0 * e / fullAmplitude, 1.0);
 
-    // The middle factor fades the harmonics out below about -80 dBFS.
-    const Double2 amp = e * (e / (e + lowLevelFade)) * (bandWeight * bandWeight);
+    // One division serves both x / e and e / (e + fade).
+    const Double2 faded = e + lowLevelFade;
+    const Double2 q = 1.0 / (e * faded);
+    const Double2 u = preClip (x * faded * q);
+    const Double2 bandWeight = min (4.0 * e * inverseFullAmplitude, 1.0);
+
+    // The middle factor e / (e + fade) fades the harmonics out below about
+    // -80 dBFS.
+    const Double2 amp = e * (e * e * q) * (bandWeight * bandWeight);
 
     const Double2 raw2 = w.w2 > weightThreshold ? detail::chebyshevP2 (u) * w.w2 * amp : Double2();
     const Double2 raw4 = w.w4 > weightThreshold ? detail::chebyshevP4 (u) * w.w4 * amp : Double2();
@@ -92,16 +106,16 @@ HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, Double2 fullAmplitu
 ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControls& controls) noexcept
 {
     const Double2 c = controls.envCoeff;
-    const Double2 fullAmplitude = followEnvelope (x, state.fullEnv1, state.fullEnv2, c);
+    const Double2 inverseFullAmplitude = 1.0 / followEnvelope (x, state.fullEnv1, state.fullEnv2, c);
     const auto bandSignals = state.crossover.process (x);
 
     HarmonicSums h;
     const Double2 s = controls.silkCoeff;
     if (controls.antiImd)
     {
-        const auto lo = generateHarmonics (state.bands[1], bandSignals.low, fullAmplitude, c, controls.weights);
-        const auto mi = generateHarmonics (state.bands[2], bandSignals.mid, fullAmplitude, c, controls.weights);
-        const auto hi = generateHarmonics (state.bands[3], bandSignals.high, fullAmplitude, c, controls.weights);
+        const auto lo = generateHarmonics (state.bands[1], bandSignals.low, inverseFullAmplitude, c, controls.weights);
+        const auto mi = generateHarmonics (state.bands[2], bandSignals.mid, inverseFullAmplitude, c, controls.weights);
+        const auto hi = generateHarmonics (state.bands[3], bandSignals.high, inverseFullAmplitude, c, controls.weights);
         h.h2 = state.silk[0].process (lo.h2 + mi.h2 + hi.h2, s);
         h.h3 = state.silk[1].process (lo.h3 + mi.h3 + hi.h3, s);
         h.h4 = state.silk[2].process (lo.h4 + mi.h4 + hi.h4, s);
@@ -111,7 +125,7 @@ ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControl
     {
         // The silk memories follow the unfiltered sums, so entering the
         // Anti-IMD mode finds them close to the current harmonics.
-        h = generateHarmonics (state.bands[0], x, fullAmplitude, c, controls.weights);
+        h = generateHarmonics (state.bands[0], x, inverseFullAmplitude, c, controls.weights);
         state.silk[0].process (h.h2, s);
         state.silk[1].process (h.h3, s);
         state.silk[2].process (h.h4, s);

@@ -74,21 +74,6 @@ inline double softLimit (double x) noexcept
     return x < 0.0 ? -limited : limited;
 }
 
-inline constexpr double preClipKnee = 0.992;
-
-// Applied to the envelope-normalised value: keeps peaks above the envelope
-// below about 1.052 so the polynomials cannot run away.
-inline double preClip (double u) noexcept
-{
-    const double magnitude = std::abs (u);
-    if (magnitude <= preClipKnee)
-        return u;
-
-    constexpr double range = 0.06;
-    const double clipped = preClipKnee + range * std::tanh ((magnitude - preClipKnee) / range);
-    return u < 0.0 ? -clipped : clipped;
-}
-
 // One envelope-normalised generator for a pair of channels: the two smoothers
 // of its band envelope and the DC blockers of the even orders.
 struct BandGenerator
@@ -140,7 +125,9 @@ struct ShaperOutput
 
 // Normalises x by its band envelope and returns the four harmonics scaled by
 // the weights, the envelope and the band's share of the full-band amplitude.
-HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, Double2 fullAmplitude, Double2 c, const HarmonicWeights& w) noexcept;
+// inverseFullAmplitude is 1 / A of the full-band envelope, shared by the bands.
+HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, Double2 inverseFullAmplitude, Double2 c,
+                                const HarmonicWeights& w) noexcept;
 
 ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControls& controls) noexcept;
 

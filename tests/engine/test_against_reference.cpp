@@ -1,10 +1,13 @@
 #include "EngineTestSupport.h"
+#include "FilterDesign.h"
+#include "HarmonicShaper.h"
 #include "ScalarReference.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace orvalis::test
 {
@@ -42,7 +45,7 @@ class AgainstScalarReference : public ::testing::TestWithParam<Configuration>
 
 // The engine runs channels in pairs of SIMD lanes; the plain one-channel-at-a-
 // time build of the same formulas must give the same audio and analysis.
-TEST_P (AgainstScalarReference, GivesTheSameOutputAndAnalysisWithinOneNanoUnit)
+TEST_P (AgainstScalarReference, GivesTheSameOutputAndAnalysisWithinOneBillionth)
 {
     const auto [switches, channelCount] = GetParam();
     const std::size_t length = 12000;
@@ -94,14 +97,21 @@ TEST_P (AgainstScalarReference, GivesTheSameOutputAndAnalysisWithinOneNanoUnit)
         ref.process (rp.data(), channelCount, block, ra);
     }
 
-    double worst = 0.0;
+    // Within 1e-9 in double precision means, after both sides are rounded to
+    // float, within 1e-9 plus one float step of the reference value.
+    const auto excess = [] (float value, float expected) {
+        const float magnitude = std::abs (expected);
+        const double step = static_cast<double> (std::nextafter (magnitude, 2.0f * magnitude + 1.0f) - magnitude);
+        return std::abs (static_cast<double> (value) - static_cast<double> (expected)) - (1e-9 + step);
+    };
+    double worst = -1.0;
     for (std::size_t c = 0; c < engineIo.size(); ++c)
         for (std::size_t n = 0; n < length; ++n)
-            worst = std::max (worst, static_cast<double> (std::abs (engineIo[c][n] - referenceIo[c][n])));
+            worst = std::max (worst, excess (engineIo[c][n], referenceIo[c][n]));
     for (std::size_t k = 0; k < 5; ++k)
         for (std::size_t n = 0; n < length; ++n)
-            worst = std::max (worst, static_cast<double> (std::abs (engineSeries[k][n] - referenceSeries[k][n])));
-    EXPECT_LE (worst, 1e-9);
+            worst = std::max (worst, excess (engineSeries[k][n], referenceSeries[k][n]));
+    EXPECT_LE (worst, 0.0);
 }
 
 std::vector<Configuration> allConfigurations()
@@ -117,6 +127,58 @@ INSTANTIATE_TEST_SUITE_P (Switches, AgainstScalarReference, ::testing::ValuesIn 
                               return "switches" + std::to_string (testInfo.param.switches) + "_channels"
                                      + std::to_string (testInfo.param.channels);
                           });
+
+// The harmonic stage alone, compared in double precision before any rounding
+// to float: both lanes against two scalar runs.
+TEST (HarmonicStageAgainstScalarReference, AgreesWithinOneBillionthInDoublePrecision)
+{
+    for (const bool antiImd : { false, true })
+    {
+        for (const double rate : { testRate, 4.0 * testRate })
+        {
+            HarmonicState lanes;
+            lanes.design (rate);
+            reference::HarmonicState left, right;
+            left.design (rate);
+            right.design (rate);
+
+            ShaperControls controls;
+            controls.weights = harmonicWeights (0.9f, 0.8f, 0.7f, 0.6f, 0.5f);
+            controls.gainCompensation = 0.93;
+            controls.mix = 0.85;
+            controls.envCoeff = 1.0 - std::exp (-1.0 / (rate * 0.065));
+            controls.silkCoeff = onePoleCoefficient (rate, 4200.0);
+            controls.antiImd = antiImd;
+
+            auto a = addSignals (makeNoise (0.3, 20000, 5), makeSine (150.0, 0.3, rate, 20000));
+            auto b = addSignals (makeNoise (0.1, 20000, 6), makeSine (1700.0, 0.2, rate, 20000));
+            for (std::size_t n = 8000; n < 8300; ++n)
+                a[n] *= 4.0f; // into the ceiling
+
+            double worst = 0.0;
+            for (std::size_t n = 0; n < a.size(); ++n)
+            {
+                const auto r = processSample (Double2::of (a[n], b[n]), lanes, controls);
+                const auto w = controls.weights;
+                const auto l = reference::processSample (a[n], left, controls.envCoeff, controls.silkCoeff, w,
+                                                         controls.gainCompensation, controls.mix, antiImd);
+                const auto q = reference::processSample (b[n], right, controls.envCoeff, controls.silkCoeff, w,
+                                                         controls.gainCompensation, controls.mix, antiImd);
+                const Double2 got[] = { r.output, r.fundamental, r.parts.h2, r.parts.h3, r.parts.h4, r.parts.h5 };
+                const double wantLeft[] = { l.output, l.parts[0], l.parts[1], l.parts[2], l.parts[3], l.parts[4] };
+                const double wantRight[] = { q.output, q.parts[0], q.parts[1], q.parts[2], q.parts[3], q.parts[4] };
+                for (int k = 0; k < 6; ++k)
+                {
+                    worst = std::max (worst, std::abs (got[k].lane0() - wantLeft[k]));
+                    worst = std::max (worst, std::abs (got[k].lane1() - wantRight[k]));
+                }
+            }
+            EXPECT_LE (worst, 1e-9) << "antiImd " << antiImd << " rate " << rate;
+            std::printf ("[ figure ] harmonic stage vs scalar reference (antiImd %d, %.0f Hz): largest difference %.3g\n",
+                         antiImd ? 1 : 0, rate, worst);
+        }
+    }
+}
 
 } // namespace
 } // namespace orvalis::test
