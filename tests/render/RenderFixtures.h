@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ToolProcess.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvalis::test
+{
+
+struct AudioFile
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;
+    bool isFloat = false;
+    juce::String formatName;
+};
+
+// A deterministic test signal: a few sines and a little noise per channel,
+// peaking well below full scale.
+juce::AudioBuffer<float> makeMusicLikeSignal (int numChannels, int numSamples, double sampleRate);
+
+juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency, double amplitude);
+
+// Writes with the format chosen by the file's extension (.wav, .aiff, .flac, .ogg).
+void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits);
+
+AudioFile readAudioFile (const juce::File& file);
+
+juce::MemoryBlock fileBytes (const juce::File& file);
+
+// Every name in the folder, hidden ones included, sorted.
+std::vector<std::string> folderContents (const juce::File& folder);
+
+// Amplitude of one frequency over span [start, start + length), which must
+// hold whole periods of it.
+double amplitudeAt (const float* samples, int start, int length, double frequency, double sampleRate);
+
+// The rows of a measurement table: label -> THD, badge, 2nd, 3rd, 4th, 5th (percent).
+std::map<std::string, std::vector<double>> parseMeasurementTable (const std::string& text);
+
+// Names parameterised cases by their "name" field.
+struct NameOfCase
+{
+    template <typename Case>
+    std::string operator() (const ::testing::TestParamInfo<Case>& test) const
+    {
+        return test.param.name;
+    }
+};
+
+// A fresh folder per test; each test's files live there and vanish after it.
+class ToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    ToolResult run (const std::vector<std::string>& arguments, bool standardErrorIsTerminal = false) const;
+
+    // Remembers the bytes of a file the tool may only read; TearDown checks
+    // that every remembered file is still exactly as it was.
+    void guard (const juce::File& input);
+
+    juce::File folder;
+
+private:
+    std::vector<std::pair<juce::File, juce::MemoryBlock>> guarded;
+};
+
+} // namespace orvalis::test
