@@ -2,7 +2,7 @@
 
 #include "Renderer.h"
 
-#include "engine/HarmonicShaper.h"
+#include "visualisations/HarmonicEstimate.h"
 
 #include <cmath>
 #include <complex>
@@ -64,18 +64,9 @@ juce::Result measureTestTone (OrvalisAudioProcessor& processor, int blockSize, H
     return juce::Result::ok();
 }
 
-double badgeThdPercent (const EngineParameters& p)
+double badgeThdPercent (const EngineParameters& parameters)
 {
-    if (p.bypassed)
-        return 0.0;
-
-    const auto w = harmonicWeights (p.drive, p.h2, p.h3, p.h4, p.h5);
-    const double mix = juce::jlimit (0.0, 1.0, static_cast<double> (p.mix));
-    const double levels[] = { w.w2 * mix, w.w3 * mix, w.w4 * mix, w.w5 * mix };
-    double sumOfSquares = 0.0;
-    for (const double level : levels)
-        sumOfSquares += level * level;
-    return 100.0 * std::sqrt (sumOfSquares);
+    return static_cast<double> (estimateHarmonicLevels (parameters).thdPercent);
 }
 
 juce::String formatMeasurementTable (const std::vector<MeasurementRow>& rows)
