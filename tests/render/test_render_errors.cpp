@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "ParameterIdIsCaseSensitive", { "--set", "Drive=0.5", "in.wav", "out.wav" }, "unknown parameter ID 'Drive'", 2 },
         ErrorCase { "AssignmentWithoutValue", { "--set", "drive", "in.wav", "out.wav" }, "--set takes id=value", 2 },
         ErrorCase { "UnknownPresetName", { "--preset", "EL99", "in.wav", "out.wav" }, "unknown preset 'EL99'", 2 },
+        ErrorCase { "EmptyPreset", { "--preset=", "in.wav", "out.wav" }, "--preset needs a value", 2 },
         ErrorCase { "PresetIndexOutOfRange", { "--preset", "7", "in.wav", "out.wav" }, "presets are 0 to 6", 2 },
         ErrorCase { "NotANumber", { "--set", "drive=abc", "in.wav", "out.wav" }, "value for drive is not a number", 2 },
         ErrorCase { "NumberWithTrailingText", { "--set", "drive=0.5x", "in.wav", "out.wav" }, "not a number", 2 },

@@ -135,6 +135,9 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, Options& opti
         else if (! takesValue (option) && inlineValue)
             return fail (option + " takes no value");
 
+        if (takesValue (option) && value.trim().isEmpty())
+            return fail (option + " needs a value (see --help)");
+
         if (const auto result = applyOption (option, value, options, demo, measure); result.failed())
             return result;
     }
