@@ -75,20 +75,37 @@ void HarmonicState::clear() noexcept
         s.clear();
 }
 
-HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, Double2 inverseFullAmplitude, Double2 c,
-                                const HarmonicWeights& w) noexcept
+namespace
+{
+// A generator's envelope for this sample and the divisor its normalisation
+// needs: u = x / e and the low-level fade e / (e + fade) both come from
+// 1 / (e * (e + fade)).
+struct BandLevel
+{
+    Double2 e;
+    Double2 faded;
+    Double2 divisor;
+};
+
+BandLevel measureBand (BandGenerator& b, Double2 x, Double2 c) noexcept
 {
     const Double2 e = followEnvelope (x, b.env1, b.env2, c);
-
-    // One division serves both x / e and e / (e + fade).
     const Double2 faded = e + lowLevelFade;
-    const Double2 q = 1.0 / (e * faded);
-    const Double2 u = preClip (x * faded * q);
+    return { e, faded, e * faded };
+}
+
+// Normalises x by its band envelope and returns the four harmonics scaled by
+// the weights, the envelope and the band's share of the full-band amplitude.
+inline HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, const BandLevel& level, Double2 inverseDivisor,
+                                       Double2 inverseFullAmplitude, const HarmonicWeights& w) noexcept
+{
+    const Double2 e = level.e;
+    const Double2 u = preClip (x * level.faded * inverseDivisor);
     const Double2 bandWeight = min (4.0 * e * inverseFullAmplitude, 1.0);
 
     // The middle factor e / (e + fade) fades the harmonics out below about
     // -80 dBFS.
-    const Double2 amp = e * (e * e * q) * (bandWeight * bandWeight);
+    const Double2 amp = e * (e * e * inverseDivisor) * (bandWeight * bandWeight);
 
     const Double2 raw2 = w.w2 > weightThreshold ? detail::chebyshevP2 (u) * w.w2 * amp : Double2();
     const Double2 raw4 = w.w4 > weightThreshold ? detail::chebyshevP4 (u) * w.w4 * amp : Double2();
@@ -102,20 +119,38 @@ HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, Double2 inverseFull
     out.h5 = w.w5 > weightThreshold ? detail::chebyshevP5 (u) * w.w5 * amp : Double2();
     return out;
 }
+} // namespace
 
 ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControls& controls) noexcept
 {
     const Double2 c = controls.envCoeff;
-    const Double2 inverseFullAmplitude = 1.0 / followEnvelope (x, state.fullEnv1, state.fullEnv2, c);
+    const Double2 fullAmplitude = followEnvelope (x, state.fullEnv1, state.fullEnv2, c);
     const auto bandSignals = state.crossover.process (x);
+    const auto& w = controls.weights;
 
     HarmonicSums h;
     const Double2 s = controls.silkCoeff;
     if (controls.antiImd)
     {
-        const auto lo = generateHarmonics (state.bands[1], bandSignals.low, inverseFullAmplitude, c, controls.weights);
-        const auto mi = generateHarmonics (state.bands[2], bandSignals.mid, inverseFullAmplitude, c, controls.weights);
-        const auto hi = generateHarmonics (state.bands[3], bandSignals.high, inverseFullAmplitude, c, controls.weights);
+        const auto low = measureBand (state.bands[1], bandSignals.low, c);
+        const auto mid = measureBand (state.bands[2], bandSignals.mid, c);
+        const auto high = measureBand (state.bands[3], bandSignals.high, c);
+
+        // All four reciprocals from one division: invert the running product,
+        // then peel the factors off again.
+        const Double2 p1 = fullAmplitude * low.divisor;
+        const Double2 p2 = p1 * mid.divisor;
+        const Double2 inverseP3 = 1.0 / (p2 * high.divisor);
+        const Double2 inverseP2 = inverseP3 * high.divisor;
+        const Double2 inverseP1 = inverseP2 * mid.divisor;
+        const Double2 inverseHigh = inverseP3 * p2;
+        const Double2 inverseMid = inverseP2 * p1;
+        const Double2 inverseLow = inverseP1 * fullAmplitude;
+        const Double2 inverseFull = inverseP1 * low.divisor;
+
+        const auto lo = generateHarmonics (state.bands[1], bandSignals.low, low, inverseLow, inverseFull, w);
+        const auto mi = generateHarmonics (state.bands[2], bandSignals.mid, mid, inverseMid, inverseFull, w);
+        const auto hi = generateHarmonics (state.bands[3], bandSignals.high, high, inverseHigh, inverseFull, w);
         h.h2 = state.silk[0].process (lo.h2 + mi.h2 + hi.h2, s);
         h.h3 = state.silk[1].process (lo.h3 + mi.h3 + hi.h3, s);
         h.h4 = state.silk[2].process (lo.h4 + mi.h4 + hi.h4, s);
@@ -123,9 +158,12 @@ ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControl
     }
     else
     {
+        const auto full = measureBand (state.bands[0], x, c);
+        const Double2 inverseProduct = 1.0 / (fullAmplitude * full.divisor);
+        h = generateHarmonics (state.bands[0], x, full, inverseProduct * fullAmplitude, inverseProduct * full.divisor, w);
+
         // The silk memories follow the unfiltered sums, so entering the
         // Anti-IMD mode finds them close to the current harmonics.
-        h = generateHarmonics (state.bands[0], x, inverseFullAmplitude, c, controls.weights);
         state.silk[0].process (h.h2, s);
         state.silk[1].process (h.h3, s);
         state.silk[2].process (h.h4, s);

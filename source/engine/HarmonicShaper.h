@@ -123,12 +123,6 @@ struct ShaperOutput
     HarmonicSums parts;
 };
 
-// Normalises x by its band envelope and returns the four harmonics scaled by
-// the weights, the envelope and the band's share of the full-band amplitude.
-// inverseFullAmplitude is 1 / A of the full-band envelope, shared by the bands.
-HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, Double2 inverseFullAmplitude, Double2 c,
-                                const HarmonicWeights& w) noexcept;
-
 ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControls& controls) noexcept;
 
 } // namespace orvalis

@@ -69,20 +69,22 @@ inline Double2 tanhNonNegative (Double2 z) noexcept
     const Double2 k = shifted - roundingMagic;
     const Double2 r = (y - k * 0.6931471803691238) - k * 1.9082149292705877e-10;
 
-    Double2 p = 1.0 / 6227020800.0;
-    p = p * r + 1.0 / 479001600.0;
-    p = p * r + 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    // Estrin's scheme keeps the dependency chain short: pairs of terms first,
+    // then combined with r^2, r^4 and r^8.
+    const Double2 r2 = r * r;
+    const Double2 r4 = r2 * r2;
+    const Double2 r8 = r4 * r4;
+    const Double2 q0 = 1.0 + r;
+    const Double2 q1 = 0.5 + r * (1.0 / 6.0);
+    const Double2 q2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+    const Double2 q3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+    const Double2 q4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+    const Double2 q5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+    const Double2 q6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const Double2 s0 = q0 + q1 * r2;
+    const Double2 s1 = q2 + q3 * r2;
+    const Double2 s2 = q4 + q5 * r2;
+    const Double2 p = (s0 + s1 * r4) + (s2 + q6 * r4) * r8;
 
     // 2^k from the integer in the low mantissa bits of shifted.
     const __m128i magicBits = _mm_castpd_si128 (_mm_set1_pd (roundingMagic));
