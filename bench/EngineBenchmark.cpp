@@ -97,25 +97,6 @@ void reportCost (benchmark::State& state, double seconds)
     state.counters["core_percent"] = seconds * rate * 100.0;
 }
 
-// Times the baseline over as many blocks as the engine just ran, right after
-// it, so that both see the same machine state.
-double baselineSecondsPerFrame (benchmark::IterationCount blocks)
-{
-    Baseline baseline;
-    BlockSource source;
-    for (int i = 0; i < 100; ++i)
-        baseline.process (source.next());
-
-    const auto start = std::chrono::steady_clock::now();
-    for (benchmark::IterationCount i = 0; i < blocks; ++i)
-    {
-        auto* channels = source.next();
-        baseline.process (channels);
-        benchmark::DoNotOptimize (channels[0][0]);
-    }
-    return secondsPerFrame (std::chrono::steady_clock::now() - start, blocks);
-}
-
 void BM_JuceBaseline (benchmark::State& state)
 {
     Baseline baseline;
@@ -130,6 +111,8 @@ void BM_JuceBaseline (benchmark::State& state)
     reportCost (state, secondsPerFrame (std::chrono::steady_clock::now() - start, state.iterations()));
 }
 
+// Each iteration times one engine block and then one baseline block on the
+// same input, so the ratio compares both under the same machine load.
 void BM_HarmonicEngine (benchmark::State& state)
 {
     orvalis::EngineParameters p;
@@ -139,29 +122,42 @@ void BM_HarmonicEngine (benchmark::State& state)
     orvalis::HarmonicEngine engine;
     engine.setParameters (p);
     engine.prepare (rate, 2);
-    BlockSource source;
+    Baseline baseline;
+    BlockSource engineSource, baselineSource;
     for (int i = 0; i < 100; ++i)
-        engine.process (source.next(), 2, blockSize, nullptr);
+    {
+        engine.process (engineSource.next(), 2, blockSize, nullptr);
+        baseline.process (baselineSource.next());
+    }
 
-    const auto start = std::chrono::steady_clock::now();
+    using clock = std::chrono::steady_clock;
+    clock::duration engineTime {}, baselineTime {};
     for (auto _ : state)
     {
-        auto* channels = source.next();
+        auto* channels = engineSource.next();
+        const auto start = clock::now();
         engine.setParameters (p);
         engine.process (channels, 2, blockSize, nullptr);
         benchmark::DoNotOptimize (channels[0][0]);
+        const auto middle = clock::now();
+
+        auto* reference = baselineSource.next();
+        baseline.process (reference);
+        benchmark::DoNotOptimize (reference[0][0]);
+        const auto end = clock::now();
+
+        engineTime += middle - start;
+        baselineTime += end - middle;
+        state.SetIterationTime (std::chrono::duration<double> (middle - start).count());
     }
-    const double engineCost = secondsPerFrame (std::chrono::steady_clock::now() - start, state.iterations());
 
-    // The framework's timer stops with the loop, so this is not counted.
-    const double baselineCost = baselineSecondsPerFrame (state.iterations());
-
-    reportCost (state, engineCost);
-    state.counters["ratio_to_baseline"] = engineCost / baselineCost;
+    reportCost (state, secondsPerFrame (engineTime, state.iterations()));
+    state.counters["ratio_to_baseline"] = std::chrono::duration<double> (engineTime).count()
+                                          / std::chrono::duration<double> (baselineTime).count();
     state.SetLabel (std::string (p.oversample4x ? "4x" : "1x") + (p.antiImd ? " Anti-IMD" : ""));
 }
 
 BENCHMARK (BM_JuceBaseline);
-BENCHMARK (BM_HarmonicEngine)->ArgNames ({ "os4x", "antiImd" })->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 })->Args ({ 1, 1 });
+BENCHMARK (BM_HarmonicEngine)->UseManualTime()->ArgNames ({ "os4x", "antiImd" })->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 })->Args ({ 1, 1 });
 
 } // namespace
