@@ -26,14 +26,4 @@ struct TubeEqDesign
 
 TubeEqDesign designTubeEq (double sampleRate, double amount) noexcept;
 
-// Replaces the coefficients of a biquad, keeping its memories.
-inline void copyCoefficients (Biquad& target, const Biquad& source) noexcept
-{
-    target.b0 = source.b0;
-    target.b1 = source.b1;
-    target.b2 = source.b2;
-    target.a1 = source.a1;
-    target.a2 = source.a2;
-}
-
 } // namespace orvalis

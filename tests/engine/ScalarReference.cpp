@@ -29,6 +29,15 @@ double run (AllpassSection (&chain)[N], double v)
     return v;
 }
 
+void copyCoefficients (Biquad& target, const Biquad& source)
+{
+    target.b0 = source.b0;
+    target.b1 = source.b1;
+    target.b2 = source.b2;
+    target.a1 = source.a1;
+    target.a2 = source.a2;
+}
+
 double clampTo (float v, float lo, float hi)
 {
     return ! (v >= lo) ? lo : (v > hi ? hi : v);
