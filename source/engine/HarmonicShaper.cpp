@@ -124,6 +124,14 @@ inline HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, const BandLe
 ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControls& controls) noexcept
 {
     const Double2 c = controls.envCoeff;
+
+    // The full-band generator follows the same signal with the same smoother
+    // as the full-band envelope; once their memories agree (always, unless
+    // the Anti-IMD mode ran in between) one envelope serves both.
+    auto& fullBand = state.bands[0];
+    const bool sharedEnvelope = ! controls.antiImd && allLanesEqual (fullBand.env1, state.fullEnv1)
+                                && allLanesEqual (fullBand.env2, state.fullEnv2);
+
     const Double2 fullAmplitude = followEnvelope (x, state.fullEnv1, state.fullEnv2, c);
     const auto bandSignals = state.crossover.process (x);
     const auto& w = controls.weights;
@@ -158,9 +166,19 @@ ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControl
     }
     else
     {
-        const auto full = measureBand (state.bands[0], x, c);
+        BandLevel full;
+        if (sharedEnvelope)
+        {
+            fullBand.env1 = state.fullEnv1;
+            fullBand.env2 = state.fullEnv2;
+            full = { fullAmplitude, fullAmplitude + lowLevelFade, fullAmplitude * (fullAmplitude + lowLevelFade) };
+        }
+        else
+        {
+            full = measureBand (fullBand, x, c);
+        }
         const Double2 inverseProduct = 1.0 / (fullAmplitude * full.divisor);
-        h = generateHarmonics (state.bands[0], x, full, inverseProduct * fullAmplitude, inverseProduct * full.divisor, w);
+        h = generateHarmonics (fullBand, x, full, inverseProduct * fullAmplitude, inverseProduct * full.divisor, w);
 
         // The silk memories follow the unfiltered sums, so entering the
         // Anti-IMD mode finds them close to the current harmonics.

@@ -39,6 +39,8 @@ inline Double2 abs (Double2 a) noexcept { return Double2 (_mm_andnot_pd (_mm_set
 // Bit k set when lane k of a is greater than b.
 inline int lanesAbove (Double2 a, Double2 b) noexcept { return _mm_movemask_pd (_mm_cmpgt_pd (a.v, b.v)); }
 
+inline bool allLanesEqual (Double2 a, Double2 b) noexcept { return _mm_movemask_pd (_mm_cmpeq_pd (a.v, b.v)) == 3; }
+
 // Lane by lane: whenAbove where a > b, otherwise otherwise.
 inline Double2 selectAbove (Double2 a, Double2 b, Double2 whenAbove, Double2 otherwise) noexcept
 {
