@@ -1,21 +1,350 @@
 #include "OrvalisAudioProcessorEditor.h"
 
+#include "EditorDynamics.h"
+#include "Palette.h"
+#include "ReadoutText.h"
+#include "processor/ParameterIDs.h"
+#include "processor/TubePresets.h"
+
+#include <algorithm>
+
 namespace orvalis
 {
 
+namespace
+{
+    constexpr int lastTubeIndex = 6;
+
+    struct LabelStyle
+    {
+        const char* caption;
+        std::uint32_t captionColour;
+        const char* initialValue;
+    };
+
+    // The initial value texts are the read-outs of the parameter defaults.
+    constexpr LabelStyle harmonicLabelStyles[] = {
+        { "2ND  EVEN", palette::evenAmber, "85" },
+        { "3RD  ODD", palette::oddOrange, "6" },
+        { "4TH  EVEN", palette::evenAmber, "5" },
+        { "5TH  ODD", palette::oddOrange, "0" },
+    };
+    constexpr std::uint32_t harmonicTrackColours[] = { palette::evenAmber, palette::oddOrange,
+                                                       palette::evenAmber, palette::oddOrange };
+    constexpr const char* harmonicIds[] = { ParameterIDs::h2, ParameterIDs::h3, ParameterIDs::h4, ParameterIDs::h5 };
+
+    constexpr LabelStyle ampLabelStyles[] = {
+        { "DRIVE", palette::textDim, "38%" },
+        { "WARMTH", palette::textDim, "35%" },
+        { "MIX", palette::textDim, "100%" },
+        { "OUTPUT", palette::textDim, "0.0 dB" },
+    };
+    constexpr std::uint32_t knobFillColours[] = { palette::oddOrange, palette::evenAmber, palette::evenAmber,
+                                                  palette::textBright };
+    constexpr const char* knobIds[] = { ParameterIDs::drive, ParameterIDs::warmth, ParameterIDs::mix,
+                                        ParameterIDs::outputGain };
+
+    void styleLabel (juce::Label& label, const juce::String& text, std::uint32_t colour, float height)
+    {
+        label.setText (text, juce::dontSendNotification);
+        label.setColour (juce::Label::textColourId, palette::colour (colour));
+        label.setFont (palette::font (height));
+        label.setJustificationType (juce::Justification::centred);
+    }
+
+    void setTextIfChanged (juce::Label& label, const juce::String& text)
+    {
+        // setText itself skips an unchanged text, so a steady read-out never repaints.
+        label.setText (text, juce::dontSendNotification);
+    }
+} // namespace
+
 OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), audioProcessor (owner)
+    : juce::AudioProcessorEditor (owner), audioProcessor (owner), display (owner)
 {
-    setSize (860, 568);
+    setLookAndFeel (&tubeLookAndFeel);
+
+    const auto& presets = getTubePresets();
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].name != nullptr && presets[i].name[0] != '\0')
+            presetBox.addItem (presets[i].name, static_cast<int> (i) + 1);
+
+    lastPresetIndex = audioProcessor.currentPreset.load (std::memory_order_relaxed);
+    presetBox.setSelectedId (lastPresetIndex + 1, juce::dontSendNotification);
+    presetBox.onChange = [this] { presetChosen(); };
+    addAndMakeVisible (presetBox);
+
+    powerButton.setComponentID (TubeLookAndFeel::powerSwitchId);
+    powerButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    powerButton.setTooltip ("Master Power: turns off vacuum tube and bypasses all processing");
+    addAndMakeVisible (powerButton);
+    addAndMakeVisible (oversampleButton);
+    addAndMakeVisible (tubeEqButton);
+    addAndMakeVisible (autoGainButton);
+    addAndMakeVisible (display);
+
+    setTubeIndex (lastPresetIndex);
+    tubeVisual.onClick = [this] { tubeClicked(); };
+    addAndMakeVisible (tubeVisual);
+
+    antiImdButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    antiImdButton.setTooltip ("Anti-IMD: 3-band LR4 harmonic sidechain (<180 Hz, 180-800 Hz, 800 Hz-2.8 kHz) "
+                              "+ 4.2 kHz Miller silk filter (dry audio stays 100% untouched)");
+    addAndMakeVisible (antiImdButton);
+
+    for (size_t i = 0; i < harmonicSliders.size(); ++i)
+    {
+        auto& slider = harmonicSliders[i];
+        slider.setSliderStyle (juce::Slider::LinearVertical);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider.setColour (juce::Slider::trackColourId, palette::colour (harmonicTrackColours[i]));
+        addAndMakeVisible (slider);
+    }
+    for (size_t i = 0; i < harmonicSliders.size(); ++i)
+    {
+        const auto& style = harmonicLabelStyles[i];
+        styleLabel (harmonicLabels[2 * i], style.caption, style.captionColour, 11.0f);
+        styleLabel (harmonicLabels[2 * i + 1], style.initialValue, palette::textBright, 12.0f);
+        addAndMakeVisible (harmonicLabels[2 * i]);
+        addAndMakeVisible (harmonicLabels[2 * i + 1]);
+    }
+
+    evenOnlyButton.onClick = [this] { setHarmonicMix (0.95f, 0.0f, 0.2f, 0.0f); };
+    oddOnlyButton.onClick = [this] { setHarmonicMix (0.0f, 0.9f, 0.0f, 0.25f); };
+    balancedButton.onClick = [this] { setHarmonicMix (0.6f, 0.45f, 0.15f, 0.1f); };
+    clearButton.onClick = [this] { setHarmonicMix (0.0f, 0.0f, 0.0f, 0.0f); };
+    for (auto* button : { &evenOnlyButton, &oddOnlyButton, &balancedButton, &clearButton })
+    {
+        button->setColour (juce::TextButton::textColourOffId, palette::colour (palette::textBright));
+        addAndMakeVisible (*button);
+    }
+
+    for (size_t i = 0; i < ampKnobs.size(); ++i)
+    {
+        auto& knob = ampKnobs[i];
+        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        // From 7:30 clockwise to 4:30, a 270 degree sweep.
+        knob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
+        knob.setColour (juce::Slider::rotarySliderFillColourId, palette::colour (knobFillColours[i]));
+        addAndMakeVisible (knob);
+    }
+    for (size_t i = 0; i < ampKnobs.size(); ++i)
+    {
+        const auto& style = ampLabelStyles[i];
+        styleLabel (ampLabels[2 * i], style.caption, style.captionColour, 11.0f);
+        styleLabel (ampLabels[2 * i + 1], style.initialValue, palette::textBright, 11.5f);
+        addAndMakeVisible (ampLabels[2 * i]);
+        addAndMakeVisible (ampLabels[2 * i + 1]);
+    }
+
+    // A parameter missing from the tree leaves its control unbound.
+    auto& tree = audioProcessor.parameters;
+    const auto bindSlider = [&tree] (const char* id, juce::Slider& slider)
+    {
+        return tree.getParameter (id) != nullptr ? std::make_unique<SliderAttachment> (tree, id, slider) : nullptr;
+    };
+    const auto bindButton = [&tree] (const char* id, juce::Button& button)
+    {
+        return tree.getParameter (id) != nullptr ? std::make_unique<ButtonAttachment> (tree, id, button) : nullptr;
+    };
+    for (size_t i = 0; i < harmonicSliders.size(); ++i)
+        sliderAttachments[i] = bindSlider (harmonicIds[i], harmonicSliders[i]);
+    for (size_t i = 0; i < ampKnobs.size(); ++i)
+        sliderAttachments[harmonicSliders.size() + i] = bindSlider (knobIds[i], ampKnobs[i]);
+    buttonAttachments[0] = bindButton (ParameterIDs::power, powerButton);
+    buttonAttachments[1] = bindButton (ParameterIDs::oversample4x, oversampleButton);
+    buttonAttachments[2] = bindButton (ParameterIDs::tubeEq, tubeEqButton);
+    buttonAttachments[3] = bindButton (ParameterIDs::autoGain, autoGainButton);
+    buttonAttachments[4] = bindButton (ParameterIDs::antiImd, antiImdButton);
+
+    setSize (windowWidth, windowHeight);
+    startTimer (tickMilliseconds);
 }
 
-OrvalisAudioProcessorEditor::~OrvalisAudioProcessorEditor() = default;
-
-void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
+OrvalisAudioProcessorEditor::~OrvalisAudioProcessorEditor()
 {
-    g.fillAll (juce::Colour (0xFF121116));
+    stopTimer();
+    // The children must drop their reference to the look-and-feel before it goes.
+    setLookAndFeel (nullptr);
 }
 
-void OrvalisAudioProcessorEditor::resized() {}
+//==============================================================================
+void OrvalisAudioProcessorEditor::resized()
+{
+    auto area = getLocalBounds().reduced (14, 10);
+
+    auto header = area.removeFromTop (42);
+    logoArea = header.removeFromLeft (38);
+    header.removeFromLeft (228); // the title is painted here
+
+    auto switches = header.removeFromRight (252);
+    oversampleButton.setBounds (switches.removeFromLeft (70).reduced (2, 6));
+    switches.removeFromLeft (4);
+    tubeEqButton.setBounds (switches.removeFromLeft (78).reduced (2, 6));
+    switches.removeFromLeft (4);
+    autoGainButton.setBounds (switches.removeFromLeft (96).reduced (2, 6));
+
+    header.removeFromRight (10);
+    powerButton.setBounds (header.removeFromLeft (86).reduced (0, 4));
+    header.removeFromLeft (8);
+    presetBox.setBounds (header.reduced (0, 6));
+
+    area.removeFromTop (10);
+    display.setBounds (area.removeFromTop (148));
+
+    area.removeFromTop (10);
+    auto middle = area.removeFromTop (214);
+    tubeVisual.setBounds (middle.removeFromLeft (190));
+    middle.removeFromLeft (10);
+    mixerPanelArea = middle;
+
+    antiImdButton.setBounds (mixerPanelArea.getRight() - 98, mixerPanelArea.getY() + 6, 84, 20);
+
+    auto mixer = mixerPanelArea.reduced (14, 10);
+    mixer.removeFromTop (20); // panel title row
+    auto shapes = mixer.removeFromRight (104);
+    shapes.removeFromTop (20);
+    for (auto* button : { &evenOnlyButton, &oddOnlyButton, &balancedButton, &clearButton })
+    {
+        button->setBounds (shapes.removeFromTop (30));
+        shapes.removeFromTop (7);
+    }
+
+    mixer.removeFromRight (12);
+    const int harmonicColumnWidth = mixer.getWidth() / 4;
+    for (size_t i = 0; i < harmonicSliders.size(); ++i)
+    {
+        auto column = mixer.removeFromLeft (harmonicColumnWidth);
+        harmonicLabels[2 * i + 1].setBounds (column.removeFromTop (18));
+        harmonicLabels[2 * i].setBounds (column.removeFromBottom (18));
+        harmonicSliders[i].setBounds (column.reduced (8, 0));
+    }
+
+    area.removeFromTop (10);
+    ampPanelArea = area;
+
+    auto amp = ampPanelArea.reduced (14, 10);
+    amp.removeFromTop (18); // panel title row
+    outMeterArea = amp.removeFromRight (36);
+    amp.removeFromRight (8);
+    inMeterArea = amp.removeFromRight (36);
+    amp.removeFromRight (14);
+    const int knobColumnWidth = amp.getWidth() / 4;
+    for (size_t i = 0; i < ampKnobs.size(); ++i)
+    {
+        auto column = amp.removeFromLeft (knobColumnWidth);
+        ampLabels[2 * i].setBounds (column.removeFromTop (15));
+        ampLabels[2 * i + 1].setBounds (column.removeFromBottom (16));
+        ampKnobs[i].setBounds (column.reduced (10, 0));
+    }
+}
+
+//==============================================================================
+void OrvalisAudioProcessorEditor::timerCallback()
+{
+    const auto p = audioProcessor.getParameterSnapshot();
+
+    const int preset = audioProcessor.currentPreset.load (std::memory_order_relaxed);
+    if (preset != lastPresetIndex)
+        showPreset (preset);
+
+    updateReadouts (p);
+
+    meterInLeft = followPeak (meterInLeft, audioProcessor.inputLevelLeft.load (std::memory_order_relaxed));
+    meterInRight = followPeak (meterInRight, audioProcessor.inputLevelRight.load (std::memory_order_relaxed));
+    meterOutLeft = followPeak (meterOutLeft, audioProcessor.outputLevelLeft.load (std::memory_order_relaxed));
+    meterOutRight = followPeak (meterOutRight, audioProcessor.outputLevelRight.load (std::memory_order_relaxed));
+    const float outputPeak = std::max (meterOutLeft, meterOutRight);
+
+    lampLevel = nextLampLevel (lampLevel, p, outputPeak);
+
+    TubeAnimation tube { tubeVisual.glow, tubeVisual.oddBalance, tubeVisual.flickerPhase, tubeVisual.powerOff };
+    advanceTubeAnimation (tube, p, juce::jlimit (0.0f, 1.0f, outputPeak));
+    tubeVisual.glow = tube.glow;
+    tubeVisual.oddBalance = tube.oddBalance;
+    tubeVisual.flickerPhase = tube.flickerPhase;
+    tubeVisual.powerOff = tube.powerOff;
+    tubeVisual.repaint();
+
+    display.updateAnalysis();
+    repaint();
+}
+
+void OrvalisAudioProcessorEditor::updateReadouts (const EngineParameters& p)
+{
+    const float amounts[] = { p.h2, p.h3, p.h4, p.h5 };
+    for (size_t i = 0; i < harmonicSliders.size(); ++i)
+        setTextIfChanged (harmonicLabels[2 * i + 1], harmonicReadout (amounts[i]));
+
+    setTextIfChanged (ampLabels[1], percentReadout (p.drive));
+    setTextIfChanged (ampLabels[3], warmthReadout (p));
+
+    // Warmth acts only through the tube EQ, so its knob is dimmed without it.
+    auto& warmthKnob = ampKnobs[1];
+    warmthKnob.setEnabled (p.tubeEq);
+    warmthKnob.setAlpha (p.tubeEq ? 1.0f : 0.4f);
+
+    setTextIfChanged (ampLabels[5], percentReadout (p.mix));
+    setTextIfChanged (ampLabels[7], outputGainReadout (p.outputGainDb));
+}
+
+//==============================================================================
+void OrvalisAudioProcessorEditor::setHarmonicMix (float h2, float h3, float h4, float h5)
+{
+    const float values[] = { h2, h3, h4, h5 };
+    for (size_t i = 0; i < std::size (harmonicIds); ++i)
+    {
+        auto* parameter = audioProcessor.parameters.getParameter (harmonicIds[i]);
+        if (parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (values[i])));
+        parameter->endChangeGesture();
+    }
+}
+
+void OrvalisAudioProcessorEditor::showPreset (int index)
+{
+    lastPresetIndex = index;
+    presetBox.setSelectedId (index + 1, juce::dontSendNotification);
+    setTubeIndex (index);
+}
+
+void OrvalisAudioProcessorEditor::setTubeIndex (int index)
+{
+    const int clamped = juce::jlimit (0, lastTubeIndex, index);
+    if (tubeVisual.tubeIndex != clamped)
+    {
+        tubeVisual.tubeIndex = clamped;
+        tubeVisual.repaint();
+    }
+}
+
+void OrvalisAudioProcessorEditor::presetChosen()
+{
+    const int index = presetBox.getSelectedId() - 1;
+    if (index < 0)
+        return;
+
+    lastPresetIndex = index;
+    audioProcessor.applyPreset (index);
+    setTubeIndex (index);
+}
+
+void OrvalisAudioProcessorEditor::tubeClicked()
+{
+    const int count = static_cast<int> (getTubePresets().size());
+    if (count <= 0)
+        return;
+
+    const int index = (audioProcessor.currentPreset.load (std::memory_order_relaxed) + 1) % count;
+    lastPresetIndex = index;
+    presetBox.setSelectedId (index + 1, juce::dontSendNotification);
+    audioProcessor.applyPreset (index);
+    setTubeIndex (index);
+}
 
 } // namespace orvalis

@@ -1,0 +1,189 @@
+#include "OrvalisAudioProcessorEditor.h"
+
+#include "EditorDynamics.h"
+#include "Palette.h"
+
+#include <algorithm>
+
+namespace orvalis
+{
+
+namespace
+{
+    // Below this glow level the tube casts no light on the window.
+    constexpr float glowVisible = 0.02f;
+    constexpr float lampLit = 0.01f;
+
+    juce::uint8 byte (int value) { return static_cast<juce::uint8> (value); }
+
+    // A radial gradient that fades to nothing leaves every pixel beyond its
+    // radius unchanged, so only the part of the area inside the circle's
+    // bounding box is filled: same picture, a fraction of the pixel work.
+    void fillRadial (juce::Graphics& g, const juce::ColourGradient& gradient, juce::Rectangle<float> area)
+    {
+        const float radius = gradient.point1.getDistanceFrom (gradient.point2);
+        const auto reach = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (gradient.point1);
+        g.setGradientFill (gradient);
+        g.fillRect (area.getIntersection (reach));
+    }
+
+    void paintPanel (juce::Graphics& g, juce::Rectangle<float> panel, juce::uint8 fillAlpha, float glowLevel,
+                     const juce::ColourGradient& glow, const juce::ColourGradient& outline,
+                     const char* title, float titleWidth)
+    {
+        using namespace palette;
+        g.setColour (colour (chip).withAlpha (fillAlpha));
+        g.fillRoundedRectangle (panel, 10.0f);
+
+        if (glowLevel > glowVisible)
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            juce::Path clip;
+            clip.addRoundedRectangle (panel, 10.0f);
+            g.reduceClipRegion (clip);
+            fillRadial (g, glow, panel);
+        }
+
+        g.setGradientFill (outline);
+        g.drawRoundedRectangle (panel, 10.0f, 1.2f);
+
+        g.setColour (colour (textDim));
+        g.setFont (font (10.5f));
+        g.drawText (title, juce::Rectangle<float> (panel.getX() + 14.0f, panel.getY() + 8.0f, titleWidth, 16.0f),
+                    juce::Justification::left, false);
+    }
+} // namespace
+
+void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    using namespace palette;
+    const auto width = static_cast<float> (getWidth());
+    const auto height = static_cast<float> (getHeight());
+
+    g.setGradientFill (juce::ColourGradient (colour (0xFF17151C), 0.0f, 0.0f, colour (windowBackground), 0.0f, height, false));
+    g.fillRect (getLocalBounds());
+
+    const float glowLevel = juce::jlimit (0.0f, 1.0f, tubeVisual.getGlowLevel());
+    const auto glow = glowColour (tubeVisual.oddBalance);
+    const auto tubeBounds = tubeVisual.getBounds();
+    const auto tubeCentre = tubeBounds.getCentre().toFloat();
+
+    // The warm light the tube spills over the whole window.
+    if (glowLevel > glowVisible && tubeBounds.getWidth() > 0 && tubeBounds.getHeight() > 0)
+    {
+        const float reach = (0.75f + 0.35f * glowLevel) * 360.0f;
+        fillRadial (g,
+                    juce::ColourGradient (atAlpha (glow, 0.24f * glowLevel), tubeCentre.x, tubeCentre.y,
+                                          atAlpha (glow, 0.0f), tubeCentre.x + reach, tubeCentre.y, true),
+                    getLocalBounds().toFloat());
+    }
+
+    if (width - 14.0f > 14.0f)
+    {
+        g.setColour (colour (outline).withAlpha (byte (204)));
+        g.fillRect (juce::Rectangle<float> (14.0f, 54.0f, width - 28.0f, 1.0f));
+    }
+
+    drawLogo (g, logoArea.toFloat());
+
+    g.setColour (colour (textBright));
+    g.setFont (font (18.0f));
+    g.drawText ("ORVALIS", juce::Rectangle<float> (56.0f, 10.0f, 210.0f, 22.0f), juce::Justification::left, false);
+    g.setColour (colour (evenAmber).withAlpha (byte (217)));
+    g.setFont (font (9.5f));
+    g.drawText ("KESTRANE AUDIO - VACUUM TUBE EMULATOR", juce::Rectangle<float> (56.0f, 31.0f, 236.0f, 14.0f),
+                juce::Justification::left, false);
+
+    {
+        const auto panel = mixerPanelArea.toFloat();
+        const float midY = panel.getCentreY();
+        paintPanel (g, panel, byte (240), glowLevel,
+                    juce::ColourGradient (atAlpha (glow, 0.15f * glowLevel), panel.getX() - 10.0f, midY,
+                                          atAlpha (glow, 0.0f), panel.getX() + 190.0f, midY, true),
+                    juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.45f * glowLevel), panel.getX(), midY,
+                                          colour (outline), panel.getX() + 140.0f, midY, false),
+                    "HARMONIC ORDER MIXER  (CHEBYSHEV SYNTHESIS)", 340.0f);
+    }
+    {
+        const auto panel = ampPanelArea.toFloat();
+        const float cx = tubeCentre.x;
+        paintPanel (g, panel, byte (242), glowLevel,
+                    juce::ColourGradient (atAlpha (glow, 0.13f * glowLevel), cx, panel.getY() - 8.0f,
+                                          atAlpha (glow, 0.0f), cx + 170.0f, panel.getBottom() + 20.0f, true),
+                    juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.36f * glowLevel), cx, panel.getY(),
+                                          colour (outline), cx + 180.0f, panel.getBottom(), false),
+                    "AMPLIFIER STAGE", 180.0f);
+    }
+
+    drawMeter (g, inMeterArea.toFloat(), meterInLeft, meterInRight, "IN");
+    drawMeter (g, outMeterArea.toFloat(), meterOutLeft, meterOutRight, "OUT");
+}
+
+void OrvalisAudioProcessorEditor::drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    using namespace palette;
+    const float r = 0.46f * std::min (area.getWidth(), area.getHeight());
+    const float cx = area.getCentreX();
+    const float cy = area.getCentreY();
+    const float lamp = lampLevel;
+    const bool lit = lamp > lampLit;
+
+    if (lit)
+    {
+        g.setGradientFill (juce::ColourGradient (atAlpha (evenAmber, 0.55f * lamp), cx, cy,
+                                                 atAlpha (oddOrange, 0.0f), cx + 1.4f * r, cy + 1.4f * r, true));
+        g.fillEllipse (cx - 1.35f * r, cy - 1.35f * r, 2.7f * r, 2.7f * r);
+    }
+
+    const juce::Rectangle<float> glass (cx - 0.52f * r, cy - 0.85f * r, 1.04f * r, 1.55f * r);
+    g.setColour (colour (0xFF23202A));
+    g.fillRoundedRectangle (glass, 0.48f * r);
+    g.setColour (lit ? atAlpha (evenAmber, 0.45f + 0.45f * lamp) : colour (outline).brighter (0.15f));
+    g.drawRoundedRectangle (glass, 0.48f * r, 1.3f);
+
+    g.setColour (lit ? atAlpha (colour (evenAmber).brighter (0.35f), 0.45f + 0.55f * lamp) : colour (0xFF34303D));
+    g.fillRoundedRectangle (cx - 0.16f * r, cy - 0.35f * r, 0.32f * r, 0.72f * r, 2.5f);
+
+    g.setColour (colour (0xFF3A3544));
+    g.fillRoundedRectangle (cx - 0.44f * r, glass.getBottom() - 2.0f, 0.88f * r, 0.32f * r, 2.0f);
+}
+
+void OrvalisAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float left, float right,
+                                             const juce::String& caption) const
+{
+    using namespace palette;
+    const float x = area.getX(), y = area.getY(), w = area.getWidth();
+    float h = area.getHeight();
+
+    const float strip = std::min (h, 14.0f);
+    g.setColour (colour (textDim));
+    g.setFont (font (9.5f));
+    g.drawText (caption, juce::Rectangle<float> (x, y + h - strip, w, strip), juce::Justification::centred, false);
+    h -= strip;
+
+    const float bx = x + 3.0f, by = y + 2.0f;
+    const float bw = std::max (w - 6.0f, 0.0f), bh = std::max (h - 4.0f, 0.0f);
+    const float barWidth = (bw - 3.0f) / 2.0f;
+    const float segmentHeight = (bh - 22.5f) / static_cast<float> (meterSegments);
+
+    const float levels[] = { left, right };
+    for (int k = 0; k < 2; ++k)
+    {
+        const float barX = bx + static_cast<float> (k) * (barWidth + 3.0f);
+        g.setColour (colour (panelFill));
+        g.fillRoundedRectangle (barX, by, barWidth, bh, 2.5f);
+
+        const int lit = litMeterSegments (levels[k]);
+        for (int i = 0; i < meterSegments; ++i)
+        {
+            const float top = by + bh - 1.5f - static_cast<float> (i + 1) * segmentHeight - 1.5f * static_cast<float> (i);
+            if (i >= lit)
+                g.setColour (colour (groove).withAlpha (byte (191)));
+            else
+                g.setColour (colour (i <= 8 ? meterGreen : (i <= 11 ? meterAmber : meterRed)));
+            g.fillRoundedRectangle (barX + 1.5f, top, barWidth - 3.0f, segmentHeight, 1.0f);
+        }
+    }
+}
+
+} // namespace orvalis
