@@ -1,0 +1,34 @@
+#include "WindowSnapshots.h"
+
+#include <iostream>
+
+// orvalis-snapshot <output folder>: renders the plug-in window, with audio
+// flowing through the processor, into PNG files.
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: orvalis-snapshot <output folder>\n";
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    if (! folder.createDirectory())
+    {
+        std::cerr << "orvalis-snapshot: cannot create " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+
+    constexpr int ticksPerScene = 90; // about three seconds of audio
+    const auto written = orvalis::snapshot::writeWindowSnapshots (folder, ticksPerScene);
+    for (const auto& file : written)
+        std::cout << file.getFullPathName() << "\n";
+
+    if (written.size() != static_cast<int> (orvalis::snapshot::windowScenes().size()))
+    {
+        std::cerr << "orvalis-snapshot: some pictures could not be written\n";
+        return 1;
+    }
+    return 0;
+}
