@@ -71,9 +71,9 @@ def glow_difference(dark, lit):
 
 def brightest_region(difference):
     """Centroid, as fractions, of the part of the box-blurred difference
-    that reaches 60 % of its peak: the same measure the unit tests use."""
-    smooth = box_blur(difference, 8)
-    mask = smooth >= 0.6 * smooth.max()
+    that reaches half its peak: the same measure the unit tests use."""
+    smooth = box_blur(difference, 12)
+    mask = smooth >= 0.5 * smooth.max()
     weights = smooth * mask
     ys, xs = np.mgrid[0:HEIGHT, 0:WIDTH]
     total = weights.sum()

@@ -10,6 +10,9 @@ Frame (-PinLength, TubeTop, 0.5, 0.577)
     <6.0, 0>, <9.4, 0.7>, <10.4, 2.6>, <10.6, 8>, <10.6, 38>, <10.2, 42>,
     <8.0, 44.6>, <4.5, 46.0>, <1.6, 46.5>, <0.0, 46.6> })
 
+#declare PrintText = "12AX7";
+#declare PrintY = 4.0;
+#declare PrintHeight = 1.7;
 Bulb (Profile, 0.55, 0.78, -1.2)
 union {
     cylinder { <0, 46.0, 0>, <0, 48.0, 0>, 1.3 }
@@ -29,5 +32,5 @@ union {
     Rod (<8.8, 1, 0>, <8.8, PlateY1 + 3, 0>, 0.3)
     Rod (<0, PlateY1 + 1.6, 2.4>, <0, PlateY1 + 7, 2.4>, 0.2)
     Getter (<0, PlateY1 + 7.6, 2.4>, 2.6)
-    rotate y * 6
+    rotate y * 0
 }

@@ -11,6 +11,9 @@ Frame (-PinLength, TubeTop, 0.507, 0.467)
     <25.0, 94>, <19.0, 106>, <16.0, 116>, <15.0, 124>, <12.0, 131>,
     <6.0, 134.6>, <0.0, TubeTop> })
 
+#declare PrintText = "2A3";
+#declare PrintY = 31;
+#declare PrintHeight = 4.0;
 Bulb (Profile, 0.9, 0.84, 1)
 
 #declare Pins = array [4] { <-6.2, 6.2, 2.0>, <6.2, 6.2, 2.0>, <-6.2, -6.2, 1.6>, <6.2, -6.2, 1.6> }
@@ -23,24 +26,12 @@ union {
     Press (26, PlateY0 - 7, 10, 8)
     Mica (PlateY0 - 4, 20, 6.5)
     Mica (PlateY1 + 3, 19, 6.5)
-    union {
-        SplitPlate (6.8, 4.6, PlateY0, PlateY1, 0.0, T_PlateMesh)
-        Grid (<0, 0, 0>, 4.6, 2.8, PlateY0 + 1, PlateY1 - 1, 1.1, 0.07)
-        Filament (<0, 0, 0>, 4.2, PlateY0 + 1, PlateY1 - 1, 0.4)
-        GlowLight (<0, GlowY, -1>, 2.6, 7)
-        translate -8.2 * x
-    }
-    union {
-        SplitPlate (6.8, 4.6, PlateY0, PlateY1, 0.0, T_PlateMesh)
-        Grid (<0, 0, 0>, 4.6, 2.8, PlateY0 + 1, PlateY1 - 1, 1.1, 0.07)
-        Filament (<0, 0, 0>, 4.2, PlateY0 + 1, PlateY1 - 1, 0.4)
-        GlowLight (<0, GlowY, -1>, 2.6, 7)
-        translate 8.2 * x
-    }
+    DirectSection (-8.2, PlateY0, PlateY1, 6.8, 4.6, T_PlateMesh, 0.4, 2.6)
+    DirectSection (8.2, PlateY0, PlateY1, 6.8, 4.6, T_PlateMesh, 0.4, 2.6)
     Rod (<-17, PlateY0 - 11, 0>, <-17, PlateY1 + 8, 0>, 0.55)
     Rod (<17, PlateY0 - 11, 0>, <17, PlateY1 + 8, 0>, 0.55)
     Rod (<0, PlateY0 - 6, 0>, <0, PlateY1 + 5, 0>, 0.45)
     Getter (<0, PlateY1 + 16, 3>, 4.5)
     Rod (<0, PlateY1 + 3, 3>, <0, PlateY1 + 15, 3>, 0.3)
-    rotate y * 14
+    rotate y * 0
 }

@@ -11,6 +11,9 @@ Frame (-PinLength, TubeTop, 0.498, 0.587)
     <29.8, 86>, <27.0, 98>, <22.5, 110>, <19.5, 122>, <18.4, 134>,
     <15.5, 145>, <8.5, 151.5>, <0.0, TubeTop> })
 
+#declare PrintText = "300B";
+#declare PrintY = 33;
+#declare PrintHeight = 4.2;
 Bulb (Profile, 0.9, 0.80, 1)
 
 #declare Pins = array [4] { <-6.2, 6.2, 2.0>, <6.2, 6.2, 2.0>, <-6.2, -6.2, 1.6>, <6.2, -6.2, 1.6> }
@@ -23,15 +26,12 @@ union {
     Press (26, PlateY0 - 8, 11, 9)
     Mica (PlateY0 - 4, 19, 7)
     Mica (PlateY1 + 3, 17, 7)
-    SplitPlate (12.5, 5.5, PlateY0, PlateY1, 0.0, T_PlateMesh)
-    Grid (<0, 0, 0>, 9, 3.4, PlateY0 + 1, PlateY1 - 1, 1.2, 0.08)
-    Filament (<0, 0, 0>, 7.5, PlateY0 + 1, PlateY1 - 1, 0.42)
+    DirectSection (0, PlateY0, PlateY1, 12.5, 5.5, T_PlateMesh, 0.42, 4)
     Rod (<-16, PlateY0 - 12, 0>, <-16, PlateY1 + 9, 0>, 0.55)
     Rod (<16, PlateY0 - 12, 0>, <16, PlateY1 + 9, 0>, 0.55)
     Rod (<-9, PlateY0 - 6, 0>, <-9, PlateY1 + 5, 0>, 0.35)
     Rod (<9, PlateY0 - 6, 0>, <9, PlateY1 + 5, 0>, 0.35)
     Getter (<0, PlateY1 + 14, 3>, 4.5)
     Rod (<0, PlateY1 + 3, 3>, <0, PlateY1 + 13, 3>, 0.3)
-    GlowLight (<0, GlowY, -1>, 4, 9)
     rotate y * 18
 }

@@ -9,6 +9,9 @@ Frame (-PinLength, TubeTop, 0.496, 0.546)
     <16.0, 17>, <17.4, 24>, <17.8, 34>, <17.6, 80>, <17.2, 104>,
     <15.8, 110>, <11.0, 114.2>, <5.0, 115.6>, <0.0, TubeTop> })
 
+#declare PrintText = "6L6GC";
+#declare PrintY = 25;
+#declare PrintHeight = 3.4;
 Bulb (Profile, 0.8, 0.80, 1)
 Base (15.2, 23, <0.030, 0.028, 0.028>, OctalPins (8.7, 1.2), PinLength, 4.4)
 

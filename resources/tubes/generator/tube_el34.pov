@@ -9,6 +9,9 @@ Frame (-PinLength, TubeTop, 0.495, 0.43)
     <15.4, 17>, <15.8, 26>, <16.0, 50>, <16.0, 88>, <15.6, 96>,
     <13.5, 101>, <9.5, 103.8>, <4.5, 104.8>, <0.0, TubeTop> })
 
+#declare PrintText = "EL34";
+#declare PrintY = 24.5;
+#declare PrintHeight = 3.6;
 Bulb (Profile, 0.8, 0.82, 1)
 Base (15.0, 22, <0.030, 0.028, 0.028>, OctalPins (8.7, 1.2), PinLength, 4.4)
 

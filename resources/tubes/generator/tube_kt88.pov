@@ -10,6 +10,9 @@ Frame (-PinLength, TubeTop, 0.496, 0.531)
     <17.0, 20>, <17.5, 28>, <21.0, 38>, <25.5, 50>, <26.0, 58>, <24.0, 71>,
     <20.0, 83>, <19.0, 92>, <19.0, 112>, <17.5, 121>, <11.0, 126>, <0.0, TubeTop> })
 
+#declare PrintText = "KT88";
+#declare PrintY = 27;
+#declare PrintHeight = 3.8;
 Bulb (Profile, 0.9, 0.84, 1)
 Base (17.5, 24, <0.030, 0.028, 0.028>, OctalPins (8.7, 1.2), PinLength, 4.4)
 
