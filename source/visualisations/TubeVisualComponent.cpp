@@ -1,0 +1,256 @@
+#include "visualisations/TubeVisualComponent.h"
+
+#include "OrvalisTubeArt.h"
+#include "editor/Palette.h"
+
+#include <cmath>
+
+namespace orvalis
+{
+
+namespace
+{
+
+struct EmbeddedPicture
+{
+    const char* data;
+    int size;
+};
+
+// Per tube, in table order: dark, lit, bloom.
+const std::array<std::array<EmbeddedPicture, TubeVisualComponent::numPictures>, TubeVisualComponent::numTubes>
+    embeddedPictures { { { { { OrvalisTubeArt::tube_300b_dark_png, OrvalisTubeArt::tube_300b_dark_pngSize },
+                             { OrvalisTubeArt::tube_300b_lit_png, OrvalisTubeArt::tube_300b_lit_pngSize },
+                             { OrvalisTubeArt::tube_300b_bloom_png, OrvalisTubeArt::tube_300b_bloom_pngSize } } },
+                         { { { OrvalisTubeArt::tube_el34_dark_png, OrvalisTubeArt::tube_el34_dark_pngSize },
+                             { OrvalisTubeArt::tube_el34_lit_png, OrvalisTubeArt::tube_el34_lit_pngSize },
+                             { OrvalisTubeArt::tube_el34_bloom_png, OrvalisTubeArt::tube_el34_bloom_pngSize } } },
+                         { { { OrvalisTubeArt::tube_kt88_dark_png, OrvalisTubeArt::tube_kt88_dark_pngSize },
+                             { OrvalisTubeArt::tube_kt88_lit_png, OrvalisTubeArt::tube_kt88_lit_pngSize },
+                             { OrvalisTubeArt::tube_kt88_bloom_png, OrvalisTubeArt::tube_kt88_bloom_pngSize } } },
+                         { { { OrvalisTubeArt::tube_12ax7_dark_png, OrvalisTubeArt::tube_12ax7_dark_pngSize },
+                             { OrvalisTubeArt::tube_12ax7_lit_png, OrvalisTubeArt::tube_12ax7_lit_pngSize },
+                             { OrvalisTubeArt::tube_12ax7_bloom_png, OrvalisTubeArt::tube_12ax7_bloom_pngSize } } },
+                         { { { OrvalisTubeArt::tube_2a3_dark_png, OrvalisTubeArt::tube_2a3_dark_pngSize },
+                             { OrvalisTubeArt::tube_2a3_lit_png, OrvalisTubeArt::tube_2a3_lit_pngSize },
+                             { OrvalisTubeArt::tube_2a3_bloom_png, OrvalisTubeArt::tube_2a3_bloom_pngSize } } },
+                         { { { OrvalisTubeArt::tube_6l6gc_dark_png, OrvalisTubeArt::tube_6l6gc_dark_pngSize },
+                             { OrvalisTubeArt::tube_6l6gc_lit_png, OrvalisTubeArt::tube_6l6gc_lit_pngSize },
+                             { OrvalisTubeArt::tube_6l6gc_bloom_png, OrvalisTubeArt::tube_6l6gc_bloom_pngSize } } },
+                         { { { OrvalisTubeArt::tube_6sn7_dark_png, OrvalisTubeArt::tube_6sn7_dark_pngSize },
+                             { OrvalisTubeArt::tube_6sn7_lit_png, OrvalisTubeArt::tube_6sn7_lit_pngSize },
+                             { OrvalisTubeArt::tube_6sn7_bloom_png, OrvalisTubeArt::tube_6sn7_bloom_pngSize } } } } };
+
+// Width over height of every picture.
+constexpr float pictureAspect = 260.0f / 340.0f;
+
+constexpr juce::uint32 backgroundTop = 0xFF0B0A0E;
+constexpr juce::uint32 backgroundBottom = 0xFF050407;
+constexpr juce::uint32 baseBandTop = 0xFF1B1822;
+constexpr juce::uint32 coreWhite = 0xFFFFF2CC;
+constexpr juce::uint32 beamBlue = 0xFF4DA6FF;
+constexpr juce::uint32 contactShadow = 0xCC050407;
+constexpr juce::uint32 contactRim = 0x33FFFFFF;
+
+constexpr float cornerRadius = 10.0f;
+
+juce::ColourGradient radial (juce::Colour inner, float x, float y, juce::Colour outer, float edgeX, float edgeY)
+{
+    return juce::ColourGradient (inner, x, y, outer, edgeX, edgeY, true);
+}
+
+juce::Rectangle<float> circle (float centreX, float centreY, float radius)
+{
+    return { centreX - radius, centreY - radius, 2.0f * radius, 2.0f * radius };
+}
+
+} // namespace
+
+TubeVisualComponent::TubeVisualComponent()
+{
+    for (size_t tube = 0; tube < embeddedPictures.size(); ++tube)
+        for (size_t picture = 0; picture < embeddedPictures[tube].size(); ++picture)
+            tubeImages[tube][picture] = juce::ImageCache::getFromMemory (embeddedPictures[tube][picture].data,
+                                                                         embeddedPictures[tube][picture].size);
+
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setTooltip ("Click to swap vacuum tube presets");
+}
+
+TubeVisualComponent::~TubeVisualComponent() = default;
+
+void TubeVisualComponent::mouseUp (const juce::MouseEvent& event)
+{
+    if (! event.mouseWasDraggedSinceMouseDown() && onClick != nullptr)
+        onClick();
+}
+
+float TubeVisualComponent::getGlowLevel() const
+{
+    const float flicker = 1.0f + 0.022f * std::sin (flickerPhase) + 0.012f * std::sin (2.6f * flickerPhase);
+    return juce::jlimit (0.0f, 1.15f, flicker * glow);
+}
+
+juce::String TubeVisualComponent::getCaptionText() const
+{
+    return powerOff ? "POWER OFF" : "VACUUM TUBE";
+}
+
+const juce::Image& TubeVisualComponent::getPicture (int tube, Picture which) const
+{
+    return tubeImages[static_cast<size_t> (juce::jlimit (0, numTubes - 1, tube))][static_cast<size_t> (which)];
+}
+
+void TubeVisualComponent::paint (juce::Graphics& g)
+{
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    const float raw = getGlowLevel();
+    const float level = juce::jlimit (0.0f, 1.0f, raw);
+
+    const auto tube = static_cast<size_t> (juce::jlimit (0, numTubes - 1, tubeIndex));
+    const auto& art = tubeArtTable[tube];
+    const auto& images = tubeImages[tube];
+
+    const auto glowColour = palette::glowColour (oddBalance);
+    const auto coreColour = glowColour.interpolatedWith (juce::Colour (coreWhite), 0.55f);
+    const auto clear = glowColour.withAlpha (0.0f);
+
+    // The picture keeps its aspect and a minimum height, standing 34 pixels
+    // above the bottom so the base sits on the shelf.
+    const float titleHeight = juce::jmin (juce::jmax (h - 12.0f, 0.0f), 14.0f);
+    const float heightBudget = juce::jmax (h - 40.0f - titleHeight, 40.0f);
+    const bool widthLimited = heightBudget * pictureAspect > w - 10.0f;
+    const float iw = widthLimited ? w - 10.0f : heightBudget * pictureAspect;
+    const float ih = widthLimited ? (w - 10.0f) / pictureAspect : heightBudget;
+    const juce::Rectangle<float> picture (w * 0.5f - iw * 0.5f, h - 34.0f - ih, iw, ih);
+    const float gx = picture.getX() + iw * art.glowX;
+    const float gy = picture.getY() + ih * art.glowY;
+
+    g.saveState();
+    juce::Path rounded;
+    rounded.addRoundedRectangle (0.0f, 0.0f, w, h, cornerRadius);
+    g.reduceClipRegion (rounded);
+
+    const juce::Rectangle<float> bounds (0.0f, 0.0f, w, h);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (backgroundTop), w * 0.5f, 0.0f,
+                                             juce::Colour (backgroundBottom), w * 0.5f, h, false));
+    g.fillRect (bounds);
+
+    const bool glowing = raw > 0.02f;
+    if (glowing)
+    {
+        const float ambientRadius = juce::jmax (w, h) * (0.58f + 0.36f * level);
+        g.setGradientFill (radial (glowColour.withAlpha (0.46f * level), gx, gy,
+                                   clear, gx + ambientRadius, gy + 0.85f * ambientRadius));
+        g.fillRect (bounds);
+
+        const float coreRadius = iw * (0.48f + 0.25f * level);
+        g.setGradientFill (radial (coreColour.withAlpha (0.38f * level), gx, gy, clear, gx + coreRadius, gy + coreRadius));
+        g.fillEllipse (circle (gx, gy, coreRadius));
+
+        if (art.beamGlow && level > 0.32f)
+        {
+            const auto centre = picture.getCentre();
+            const float beamRadius = 0.65f * iw;
+            const auto blue = juce::Colour (beamBlue);
+            g.setGradientFill (radial (blue.withAlpha (0.24f * (level - 0.32f) / 0.68f), centre.x, centre.y,
+                                       blue.withAlpha (0.0f), centre.x + beamRadius, centre.y));
+            g.fillEllipse (circle (centre.x, centre.y, beamRadius));
+        }
+    }
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (baseBandTop), w * 0.5f, h - 38.0f,
+                                             juce::Colour (backgroundTop), w * 0.5f, h, false));
+    g.fillRect (juce::Rectangle<float> (0.0f, h - 40.0f, w, 40.0f));
+
+    g.setColour (juce::Colour (palette::outline).interpolatedWith (glowColour, 0.55f * level).withAlpha (0.65f));
+    if (w - 4.0f > 4.0f)
+        g.drawHorizontalLine (juce::roundToInt (h - 38.0f), 4.0f, w - 4.0f);
+
+    const auto& bloomPicture = images[bloom];
+    if (glowing)
+    {
+        const float socketWidth = w * (0.62f + 0.32f * level);
+        const float socketHeight = 26.0f + 12.0f * level;
+        g.setGradientFill (radial (glowColour.withAlpha (0.42f * level), w * 0.5f, h - 34.0f,
+                                   clear, w * 0.5f + socketWidth * 0.5f, h - 38.0f + socketHeight));
+        g.fillEllipse (w * 0.5f - socketWidth * 0.5f, h - 40.0f, socketWidth, socketHeight);
+
+        // The glow mirrored in the polished shelf: flipped about the shelf
+        // line, squashed and dropped a little.
+        if (bloomPicture.isValid())
+        {
+            g.saveState();
+            g.reduceClipRegion (juce::Rectangle<int> (0, juce::roundToInt (h - 40.0f), juce::roundToInt (w), 40));
+            g.addTransform (juce::AffineTransform (1.0f, 0.0f, 0.0f, 0.0f, -0.42f, 1.42f * (h - 38.0f) + 2.0f));
+            g.setOpacity (0.45f * level);
+            g.drawImage (bloomPicture, picture);
+            g.restoreState();
+        }
+    }
+
+    const juce::Rectangle<float> contact (w * 0.5f - 0.34f * iw, h - 41.5f, 0.68f * iw, 9.0f);
+    g.setColour (juce::Colour (contactShadow));
+    g.fillEllipse (contact);
+    g.setColour (juce::Colour (contactRim).interpolatedWith (glowColour, 0.35f * level));
+    g.drawEllipse (contact, 0.9f);
+
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    if (images[dark].isValid())
+    {
+        g.setOpacity (1.0f);
+        g.drawImage (images[dark], picture);
+    }
+
+    if (images[lit].isValid() && raw > 0.01f)
+    {
+        g.setOpacity (juce::jlimit (0.0f, 1.0f, 1.12f * std::pow (level, 0.78f)));
+        g.drawImage (images[lit], picture);
+    }
+
+    if (bloomPicture.isValid() && raw > 0.04f)
+    {
+        g.setOpacity (juce::jlimit (0.0f, 1.0f, 0.92f * std::pow (raw, 1.05f)));
+        g.drawImage (bloomPicture, picture);
+
+        // Driven hard, the glow spills past the glass as a coloured halo
+        // with a hot core; it stops growing near full glow.
+        if (raw > 0.35f)
+        {
+            const float spill = juce::jlimit (0.0f, 0.95f, 1.25f * (raw - 0.35f));
+            const auto halo = picture.expanded (0.045f * iw * spill, 0.035f * ih * spill);
+            g.setColour (glowColour.withAlpha (0.75f * spill));
+            g.drawImage (bloomPicture, halo, juce::RectanglePlacement::stretchToFit, true);
+
+            const float hotRadius = iw * (0.24f + 0.16f * spill);
+            g.setGradientFill (radial (coreColour.withAlpha (0.32f * spill), gx, gy, clear, gx + hotRadius, gy + hotRadius));
+            g.fillEllipse (circle (gx, gy, hotRadius));
+        }
+    }
+
+    g.setOpacity (1.0f);
+
+    g.setColour (powerOff ? juce::Colour (palette::textDim).withAlpha (0.55f) : glowColour.withAlpha (0.85f));
+    g.setFont (palette::font (9.5f));
+    g.drawText (getCaptionText(), juce::Rectangle<float> (6.0f, 6.0f, juce::jmax (w - 12.0f, 0.0f), titleHeight),
+                juce::Justification::centred, false);
+
+    g.setColour (juce::Colour (palette::textBright));
+    g.setFont (palette::font (12.5f));
+    g.drawText (art.name, juce::Rectangle<float> (8.0f, h - 36.0f, juce::jmax (w - 16.0f, 0.0f), 16.0f),
+                juce::Justification::centred, false);
+
+    g.setColour (juce::Colour (palette::textDim).interpolatedWith (glowColour, 0.28f * level));
+    g.setFont (palette::font (9.0f));
+    g.drawText (art.caption, juce::Rectangle<float> (8.0f, h - 20.0f, juce::jmax (w - 16.0f, 0.0f), 16.0f),
+                juce::Justification::centred, false);
+
+    g.restoreState();
+
+    g.setColour (juce::Colour (palette::outline).interpolatedWith (glowColour, 0.45f * level));
+    g.drawRoundedRectangle (0.6f, 0.6f, juce::jmax (w - 1.2f, 0.0f), juce::jmax (h - 1.2f, 0.0f), cornerRadius, 1.3f);
+}
+
+} // namespace orvalis

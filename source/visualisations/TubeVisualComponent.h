@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+namespace orvalis
+{
+
+// The picture of the selected vacuum tube, whose heaters glow with the
+// sound. The editor owns it, writes the animation members from its timer,
+// calls repaint and installs the click handler that swaps to the next tube
+// preset; the component itself only draws.
+class TubeVisualComponent : public juce::Component,
+                            public juce::SettableTooltipClient
+{
+public:
+    // How a tube is drawn: its name, the circuit it stands for, where its
+    // glow sits (fractions of the picture's width and height) and whether a
+    // beam tube's blue haze shows.
+    struct TubeArt
+    {
+        const char* name;
+        const char* caption;
+        float glowX;
+        float glowY;
+        bool beamGlow;
+    };
+
+    static constexpr int numTubes = 7;
+
+    // In the order of the tube presets.
+    static constexpr std::array<TubeArt, numTubes> tubeArtTable { {
+        { "300B", "SINGLE-ENDED TRIODE", 0.498f, 0.587f, false },
+        { "EL34", "SINGLE-ENDED PENTODE", 0.495f, 0.43f, true },
+        { "KT88", "PUSH-PULL TETRODE", 0.496f, 0.531f, true },
+        { "12AX7", "DUAL-TRIODE PREAMP", 0.5f, 0.577f, false },
+        { "2A3", "DIRECT-HEATED TRIODE", 0.507f, 0.467f, false },
+        { "6L6GC", "PUSH-PULL BEAM TETRODE", 0.496f, 0.546f, true },
+        { "6SN7GT", "DUAL-TRIODE LINE STAGE", 0.505f, 0.43f, false },
+    } };
+
+    // The three pictures of each tube, in this order.
+    enum Picture
+    {
+        dark = 0,
+        lit,
+        bloom,
+        numPictures
+    };
+
+    TubeVisualComponent();
+    ~TubeVisualComponent() override;
+
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    // The glow with its slight flicker, 0..1.15.
+    float getGlowLevel() const;
+
+    // The caption above the tube.
+    juce::String getCaptionText() const;
+
+    // One of the embedded pictures; invalid when it failed to decode.
+    const juce::Image& getPicture (int tube, Picture which) const;
+
+    std::function<void()> onClick;
+    int tubeIndex = 0;
+    float glow = 0.5f;
+    float oddBalance = 0.15f;
+    float flickerPhase = 0.0f;
+    bool powerOff = false;
+
+private:
+    std::array<std::array<juce::Image, numPictures>, numTubes> tubeImages;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeVisualComponent)
+};
+
+} // namespace orvalis
