@@ -1,9 +1,11 @@
+#include "TubeContactSheet.h"
 #include "WindowSnapshots.h"
 
 #include <iostream>
 
 // orvalis-snapshot <output folder>: renders the plug-in window, with audio
-// flowing through the processor, into PNG files.
+// flowing through the processor, into PNG files, plus a sheet of the seven
+// tubes at three glow levels.
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -25,7 +27,13 @@ int main (int argc, char** argv)
     for (const auto& file : written)
         std::cout << file.getFullPathName() << "\n";
 
-    if (written.size() != static_cast<int> (orvalis::snapshot::windowScenes().size()))
+    const auto sheet = folder.getChildFile ("tubes.png");
+    sheet.deleteFile();
+    orvalis::snapshot::renderTubeContactSheet (sheet);
+    if (sheet.existsAsFile())
+        std::cout << sheet.getFullPathName() << "\n";
+
+    if (written.size() != static_cast<int> (orvalis::snapshot::windowScenes().size()) || ! sheet.existsAsFile())
     {
         std::cerr << "orvalis-snapshot: some pictures could not be written\n";
         return 1;
