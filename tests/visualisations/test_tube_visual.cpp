@@ -1,0 +1,399 @@
+// The tube picture component: which layers it draws at which glow, where it
+// puts the picture, the beam tubes' blue haze, click against drag, and the
+// caption. Painting goes through a software renderer that also records
+// every fill and picture draw, so a layer can be told apart from the others.
+
+#include "editor/Palette.h"
+#include "visualisations/TubeVisualComponent.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace orvalis
+{
+namespace
+{
+
+// The size the window gives the picture.
+constexpr int componentWidth = 190;
+constexpr int componentHeight = 214;
+
+class RecordingContext final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    struct PictureDraw
+    {
+        juce::Image image;
+        juce::AffineTransform transform;
+        float opacity;
+        bool asMask;
+        juce::Colour maskColour;
+    };
+
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    void fillRect (const juce::Rectangle<int>& r, bool replace) override
+    {
+        recordFill();
+        LowLevelGraphicsSoftwareRenderer::fillRect (r, replace);
+    }
+
+    void fillRect (const juce::Rectangle<float>& r) override
+    {
+        recordFill();
+        LowLevelGraphicsSoftwareRenderer::fillRect (r);
+    }
+
+    void fillRectList (const juce::RectangleList<float>& list) override
+    {
+        recordFill();
+        LowLevelGraphicsSoftwareRenderer::fillRectList (list);
+    }
+
+    void fillPath (const juce::Path& path, const juce::AffineTransform& t) override
+    {
+        recordFill();
+        LowLevelGraphicsSoftwareRenderer::fillPath (path, t);
+    }
+
+    void drawImage (const juce::Image& image, const juce::AffineTransform& t) override
+    {
+        pictures.push_back ({ image, t, stack->fillType.getOpacity(), false, {} });
+        LowLevelGraphicsSoftwareRenderer::drawImage (image, t);
+    }
+
+    // A picture drawn as a mask clips to its alpha and fills with the brush.
+    void clipToImageAlpha (const juce::Image& image, const juce::AffineTransform& t) override
+    {
+        pictures.push_back ({ image, t, stack->fillType.getOpacity(), true, stack->fillType.colour });
+        LowLevelGraphicsSoftwareRenderer::clipToImageAlpha (image, t);
+    }
+
+    std::vector<juce::FillType> fills;
+    std::vector<PictureDraw> pictures;
+
+private:
+    void recordFill() { fills.push_back (stack->fillType); }
+};
+
+struct Painting
+{
+    juce::Image image;
+    std::vector<juce::FillType> fills;
+    std::vector<RecordingContext::PictureDraw> pictures;
+};
+
+Painting paint (TubeVisualComponent& tube)
+{
+    Painting result { juce::Image (juce::Image::ARGB, tube.getWidth(), tube.getHeight(), true), {}, {} };
+    RecordingContext context (result.image);
+    {
+        juce::Graphics g (context);
+        tube.paint (g);
+    }
+    result.fills = context.fills;
+    result.pictures = context.pictures;
+    return result;
+}
+
+int countDraws (const Painting& painting, const juce::Image& picture, bool asMask)
+{
+    int count = 0;
+    for (const auto& draw : painting.pictures)
+        count += (draw.image == picture && draw.asMask == asMask) ? 1 : 0;
+    return count;
+}
+
+bool gradientUses (const juce::FillType& fill, juce::Colour rgb)
+{
+    if (! fill.isGradient())
+        return false;
+    for (int i = 0; i < fill.gradient->getNumColours(); ++i)
+        if ((fill.gradient->getColour (i).getARGB() & 0x00FFFFFFu) == (rgb.getARGB() & 0x00FFFFFFu))
+            return true;
+    return false;
+}
+
+// Glow layers are the radial gradients; background, base band and the
+// text, line and shadow fills are not.
+int countRadialFills (const Painting& painting)
+{
+    int count = 0;
+    for (const auto& fill : painting.fills)
+        count += (fill.isGradient() && fill.gradient->isRadial) ? 1 : 0;
+    return count;
+}
+
+int countBeamFills (const Painting& painting)
+{
+    int count = 0;
+    for (const auto& fill : painting.fills)
+        count += gradientUses (fill, juce::Colour (0xFF4DA6FFu)) ? 1 : 0;
+    return count;
+}
+
+class TubeVisualTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tube.setSize (componentWidth, componentHeight);
+        tube.flickerPhase = 0.0f; // no flicker: the glow level is exactly `glow`
+    }
+
+    TubeVisualComponent tube;
+};
+
+TEST_F (TubeVisualTest, AllTwentyOneEmbeddedPicturesDecode)
+{
+    for (int index = 0; index < TubeVisualComponent::numTubes; ++index)
+    {
+        for (const auto which : { TubeVisualComponent::dark, TubeVisualComponent::lit, TubeVisualComponent::bloom })
+        {
+            const auto& picture = tube.getPicture (index, which);
+            EXPECT_TRUE (picture.isValid()) << "tube " << index << " picture " << static_cast<int> (which);
+            EXPECT_EQ (260, picture.getWidth());
+            EXPECT_EQ (340, picture.getHeight());
+        }
+    }
+}
+
+TEST_F (TubeVisualTest, LayersFollowTheGlowLevel)
+{
+    // glow, ambient/core/socket glows, lit, bloom, bloom halo with hot core
+    struct Case
+    {
+        float glow;
+        bool glows, lit, bloom, halo;
+    };
+    const Case cases[] {
+        { 0.0f, false, false, false, false },  { 0.015f, false, true, false, false },
+        { 0.03f, true, true, false, false },   { 0.3f, true, true, true, false },
+        { 0.6f, true, true, true, true },      { 1.1f, true, true, true, true },
+    };
+
+    tube.tubeIndex = 0; // a triode: no beam glow among the radial fills
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.glow);
+        tube.glow = c.glow;
+        const auto painting = paint (tube);
+        const auto& bloom = tube.getPicture (0, TubeVisualComponent::bloom);
+
+        EXPECT_EQ (1, countDraws (painting, tube.getPicture (0, TubeVisualComponent::dark), false));
+        EXPECT_EQ (c.lit ? 1 : 0, countDraws (painting, tube.getPicture (0, TubeVisualComponent::lit), false));
+        // Glowing, the bloom is drawn once as its reflection in the shelf,
+        // and once more over the tube when it blooms.
+        EXPECT_EQ ((c.glows ? 1 : 0) + (c.bloom ? 1 : 0), countDraws (painting, bloom, false));
+        EXPECT_EQ (c.halo ? 1 : 0, countDraws (painting, bloom, true));
+        // ambient, core and socket glow, plus the hot core of the halo
+        EXPECT_EQ ((c.glows ? 3 : 0) + (c.halo ? 1 : 0), countRadialFills (painting));
+    }
+}
+
+TEST_F (TubeVisualTest, AtGlowZeroNothingWarmIsDrawn)
+{
+    // With the power off and no glow, the picture must not depend on the
+    // glow colour at all: render it with the two extreme odd balances.
+    tube.glow = 0.0f;
+    tube.powerOff = true;
+    for (int index = 0; index < TubeVisualComponent::numTubes; ++index)
+    {
+        SCOPED_TRACE (index);
+        tube.tubeIndex = index;
+        tube.oddBalance = 0.0f;
+        const auto amber = paint (tube).image;
+        tube.oddBalance = 1.0f;
+        const auto red = paint (tube).image;
+
+        int differing = 0;
+        for (int y = 0; y < componentHeight; ++y)
+            for (int x = 0; x < componentWidth; ++x)
+                differing += amber.getPixelAt (x, y) != red.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (0, differing);
+    }
+
+    // The same comparison does see the glow once there is some.
+    tube.glow = 0.5f;
+    tube.oddBalance = 0.0f;
+    const auto amber = paint (tube).image;
+    tube.oddBalance = 1.0f;
+    EXPECT_NE (amber.getPixelAt (componentWidth / 2, componentHeight / 2),
+               paint (tube).image.getPixelAt (componentWidth / 2, componentHeight / 2));
+}
+
+TEST_F (TubeVisualTest, BeamGlowOnlyForBeamTubesAboveAThird)
+{
+    const std::vector<bool> beamTubes { false, true, true, false, false, true, false }; // EL34, KT88, 6L6GC
+    for (int index = 0; index < TubeVisualComponent::numTubes; ++index)
+    {
+        tube.tubeIndex = index;
+        for (const float glow : { 0.1f, 0.31f, 0.34f, 0.8f, 1.1f })
+        {
+            SCOPED_TRACE (juce::String (TubeVisualComponent::tubeArtTable[static_cast<size_t> (index)].name) + " at "
+                          + juce::String (glow));
+            tube.glow = glow;
+            const bool expected = beamTubes[static_cast<size_t> (index)] && glow > 0.32f;
+            EXPECT_EQ (expected ? 1 : 0, countBeamFills (paint (tube)));
+        }
+    }
+}
+
+TEST_F (TubeVisualTest, BeamGlowStrengthensWithTheGlowAndStopsAtFull)
+{
+    tube.tubeIndex = 1;
+    const auto beamAlpha = [this] (float glow) {
+        tube.glow = glow;
+        for (const auto& fill : paint (tube).fills)
+            if (gradientUses (fill, juce::Colour (0xFF4DA6FFu)))
+                return static_cast<int> (fill.gradient->getColour (0).getAlpha());
+        return -1;
+    };
+    EXPECT_LT (beamAlpha (0.5f), beamAlpha (0.9f));
+    EXPECT_EQ (juce::roundToInt (0.24f * 255.0f), beamAlpha (1.0f));
+    EXPECT_EQ (beamAlpha (1.0f), beamAlpha (1.15f));
+}
+
+TEST_F (TubeVisualTest, PictureKeepsItsAspectAboveTheShelf)
+{
+    // component size -> expected picture rectangle
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<float> picture;
+    };
+    const float k = 260.0f / 340.0f;
+    const Case cases[] {
+        { 190, 214, { 95.0f - 80.0f * k, 214.0f - 34.0f - 160.0f, 160.0f * k, 160.0f } },
+        // narrow: as wide as the component allows, height from the aspect
+        { 60, 300, { 5.0f, 300.0f - 34.0f - 50.0f / k, 50.0f, 50.0f / k } },
+        // short and wide: the height budget never drops below 40
+        { 400, 50, { 200.0f - 20.0f * k, 50.0f - 34.0f - 40.0f, 40.0f * k, 40.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        tube.setSize (c.w, c.h);
+        const auto painting = paint (tube);
+        const auto& dark = tube.getPicture (0, TubeVisualComponent::dark);
+        ASSERT_EQ (1, countDraws (painting, dark, false));
+        for (const auto& draw : painting.pictures)
+        {
+            if (draw.image != dark)
+                continue;
+            const auto drawn = dark.getBounds().toFloat().transformedBy (draw.transform);
+            EXPECT_NEAR (c.picture.getX(), drawn.getX(), 0.01f);
+            EXPECT_NEAR (c.picture.getY(), drawn.getY(), 0.01f);
+            EXPECT_NEAR (c.picture.getWidth(), drawn.getWidth(), 0.01f);
+            EXPECT_NEAR (c.picture.getHeight(), drawn.getHeight(), 0.01f);
+        }
+    }
+}
+
+juce::MouseEvent mouseUpEvent (TubeVisualComponent& tube, juce::Point<float> downAt, juce::Point<float> upAt,
+                               bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), upAt, juce::ModifierKeys(),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &tube, &tube, now, downAt,
+                             now - juce::RelativeTime::milliseconds (120), 1, dragged);
+}
+
+TEST_F (TubeVisualTest, AClickSwapsADragDoesNot)
+{
+    int clicks = 0;
+    tube.onClick = [&clicks] { ++clicks; };
+
+    tube.mouseUp (mouseUpEvent (tube, { 40.0f, 60.0f }, { 140.0f, 90.0f }, true));
+    EXPECT_EQ (0, clicks);
+
+    tube.mouseUp (mouseUpEvent (tube, { 90.0f, 100.0f }, { 90.0f, 100.0f }, false));
+    EXPECT_EQ (1, clicks);
+
+    tube.onClick = nullptr;
+    tube.mouseUp (mouseUpEvent (tube, { 90.0f, 100.0f }, { 90.0f, 100.0f }, false));
+    EXPECT_EQ (1, clicks);
+}
+
+TEST_F (TubeVisualTest, OffersItselfAsAButtonWithATooltip)
+{
+    EXPECT_EQ (juce::String ("Click to swap vacuum tube presets"), tube.getTooltip());
+    EXPECT_TRUE (tube.getMouseCursor() == juce::MouseCursor::PointingHandCursor);
+}
+
+// Horizontal extent and colour of the ink in the caption strip at the top.
+struct CaptionInk
+{
+    int left = -1, right = -1;
+    float maxSaturation = 0.0f;
+};
+
+CaptionInk captionInk (const juce::Image& image)
+{
+    CaptionInk ink;
+    for (int y = 6; y < 20; ++y)
+    {
+        for (int x = 6; x < image.getWidth() - 6; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getBrightness() < 0.2f)
+                continue;
+            ink.left = ink.left < 0 ? x : juce::jmin (ink.left, x);
+            ink.right = juce::jmax (ink.right, x);
+            ink.maxSaturation = juce::jmax (ink.maxSaturation, c.getSaturation());
+        }
+    }
+    return ink;
+}
+
+TEST_F (TubeVisualTest, CaptionReadsPowerOffInGreyWhileThePowerIsOff)
+{
+    tube.glow = 0.0f;
+    for (const bool off : { true, false })
+    {
+        SCOPED_TRACE (off ? "power off" : "power on");
+        tube.powerOff = off;
+        const juce::String expected = off ? "POWER OFF" : "VACUUM TUBE";
+        EXPECT_EQ (expected, tube.getCaptionText());
+
+        const auto ink = captionInk (paint (tube).image);
+        ASSERT_GE (ink.left, 0) << "no caption drawn";
+        const float textWidth = palette::font (9.5f).getStringWidthFloat (expected);
+        EXPECT_NEAR (textWidth, static_cast<float> (ink.right - ink.left + 1), 3.0f);
+        EXPECT_NEAR (componentWidth / 2.0f, (ink.left + ink.right + 1) / 2.0f, 2.0f);
+        if (off)
+            EXPECT_LT (ink.maxSaturation, 0.2f) << "the power-off caption is grey";
+        else
+            EXPECT_GT (ink.maxSaturation, 0.5f) << "the caption glows in the tube's colour";
+    }
+}
+
+TEST_F (TubeVisualTest, GlowLevelFlickersAroundTheGlowWithinItsRange)
+{
+    tube.glow = 0.5f;
+    float lowest = 2.0f, highest = 0.0f;
+    for (int step = 0; step < 200; ++step)
+    {
+        tube.flickerPhase = juce::MathConstants<float>::twoPi * step / 200.0f;
+        lowest = juce::jmin (lowest, tube.getGlowLevel());
+        highest = juce::jmax (highest, tube.getGlowLevel());
+    }
+    EXPECT_LT (lowest, 0.5f);
+    EXPECT_GT (highest, 0.5f);
+    EXPECT_NEAR (0.5f, lowest, 0.5f * 0.035f);
+    EXPECT_NEAR (0.5f, highest, 0.5f * 0.035f);
+
+    tube.glow = 1.15f;
+    tube.flickerPhase = juce::MathConstants<float>::halfPi / 2.6f; // both sines up
+    EXPECT_FLOAT_EQ (1.15f, tube.getGlowLevel());
+    tube.glow = 0.0f;
+    EXPECT_FLOAT_EQ (0.0f, tube.getGlowLevel());
+}
+
+} // namespace
+} // namespace orvalis
