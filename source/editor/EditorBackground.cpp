@@ -58,10 +58,8 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
 {
     using namespace palette;
     const auto width = static_cast<float> (getWidth());
-    const auto height = static_cast<float> (getHeight());
 
-    g.setGradientFill (juce::ColourGradient (colour (0xFF17151C), 0.0f, 0.0f, colour (windowBackground), 0.0f, height, false));
-    g.fillRect (getLocalBounds());
+    drawBackground (g);
 
     const float glowLevel = juce::jlimit (0.0f, 1.0f, tubeVisual.getGlowLevel());
     const auto glow = glowColour (tubeVisual.oddBalance);
@@ -117,6 +115,29 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
 
     drawMeter (g, inMeterArea.toFloat(), meterInLeft, meterInRight, "IN");
     drawMeter (g, outMeterArea.toFloat(), meterOutLeft, meterOutRight, "OUT");
+}
+
+void OrvalisAudioProcessorEditor::drawBackground (juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = juce::roundToInt (static_cast<float> (getWidth()) * scale);
+    const int height = juce::roundToInt (static_cast<float> (getHeight()) * scale);
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (scale != backgroundCacheScale || backgroundCache.getWidth() != width || backgroundCache.getHeight() != height)
+    {
+        backgroundCache = juce::Image (juce::Image::RGB, width, height, false);
+        juce::Graphics cache (backgroundCache);
+        cache.addTransform (juce::AffineTransform::scale (scale));
+        cache.setGradientFill (juce::ColourGradient (palette::colour (0xFF17151C), 0.0f, 0.0f,
+                                                     palette::colour (palette::windowBackground), 0.0f,
+                                                     static_cast<float> (getHeight()), false));
+        cache.fillRect (getLocalBounds());
+        backgroundCacheScale = scale;
+    }
+
+    g.drawImageTransformed (backgroundCache, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void OrvalisAudioProcessorEditor::drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const

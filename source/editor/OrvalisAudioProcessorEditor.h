@@ -47,6 +47,7 @@ private:
     void tubeClicked();
     void updateReadouts (const EngineParameters& p);
 
+    void drawBackground (juce::Graphics& g);
     void drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const;
     void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float left, float right, const juce::String& caption) const;
 
@@ -85,6 +86,11 @@ private:
     float lampLevel = 0.35f;
 
     juce::Rectangle<int> logoArea, mixerPanelArea, ampPanelArea, inMeterArea, outMeterArea;
+
+    // The window's vertical gradient never changes, so it is rendered once per
+    // size and pixel scale and then copied: a third of the cost of a repaint.
+    juce::Image backgroundCache;
+    float backgroundCacheScale = 0.0f;
 
     juce::TooltipWindow tooltipWindow { this };
 
