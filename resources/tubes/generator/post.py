@@ -84,7 +84,7 @@ def make_bloom(difference):
     """A soft halo around the hot parts: a tight and a wide blur of the
     added light, cut at a level that leaves most of the picture clear, with
     colour running from red-orange at the rim to pale yellow at the core."""
-    halo = 0.55 * gaussian_blur(difference, 5.0) + 0.45 * gaussian_blur(difference, 14.0)
+    halo = 0.4 * gaussian_blur(difference, 7.0) + 0.6 * gaussian_blur(difference, 20.0)
     halo /= halo.max()
     cut = np.quantile(halo, BLOOM_CLEAR_SHARE)
     level = np.clip((halo - cut) / (1.0 - cut), 0.0, 1.0)

@@ -14,12 +14,12 @@ Frame (-PinLength, TubeTop, 0.507, 0.467)
 #declare PrintText = "2A3";
 #declare PrintY = 31;
 #declare PrintHeight = 4.0;
-Bulb (Profile, 0.9, 0.84, 1)
+Bulb (Profile, 0.9, 118, 1)
 
 #declare Pins = array [4] { <-6.2, 6.2, 2.0>, <6.2, 6.2, 2.0>, <-6.2, -6.2, 1.6>, <6.2, -6.2, 1.6> }
 Base (19.5, 28, <0.085, 0.050, 0.030>, Pins, PinLength, 0)
 
-#declare T_PlateMesh = T_Mesh (<0.30, 0.30, 0.31>, 0.75, 0.5)
+#declare T_PlateMesh = T_Mesh (<0.30, 0.30, 0.31>, 1.3, 0.5)
 #declare PlateY0 = GlowY - 19;
 #declare PlateY1 = GlowY + 19;
 union {

@@ -12,7 +12,7 @@ Frame (-PinLength, TubeTop, 0.496, 0.546)
 #declare PrintText = "6L6GC";
 #declare PrintY = 25;
 #declare PrintHeight = 3.4;
-Bulb (Profile, 0.8, 0.80, 1)
+Bulb (Profile, 0.8, 96, 1)
 Base (15.2, 23, <0.030, 0.028, 0.028>, OctalPins (8.7, 1.2), PinLength, 4.4)
 
 #declare PlateY0 = GlowY - 19;

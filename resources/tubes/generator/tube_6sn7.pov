@@ -13,7 +13,7 @@ Frame (-PinLength, TubeTop, 0.505, 0.43)
 #declare PrintText = "6SN7GT";
 #declare PrintY = 24.5;
 #declare PrintHeight = 3.0;
-Bulb (Profile, 0.8, 0.83, 1)
+Bulb (Profile, 0.8, 85, 1)
 Base (15.0, 22, <0.030, 0.028, 0.028>, OctalPins (8.7, 1.2), PinLength, 4.4)
 
 #declare PlateY0 = GlowY - 13;

@@ -12,7 +12,7 @@ Frame (-PinLength, TubeTop, 0.495, 0.43)
 #declare PrintText = "EL34";
 #declare PrintY = 24.5;
 #declare PrintHeight = 3.6;
-Bulb (Profile, 0.8, 0.82, 1)
+Bulb (Profile, 0.8, 86, 1)
 Base (15.0, 22, <0.030, 0.028, 0.028>, OctalPins (8.7, 1.2), PinLength, 4.4)
 
 #declare PlateY0 = GlowY - 21;

@@ -13,7 +13,7 @@ Frame (-PinLength, TubeTop, 0.496, 0.531)
 #declare PrintText = "KT88";
 #declare PrintY = 27;
 #declare PrintHeight = 3.8;
-Bulb (Profile, 0.9, 0.84, 1)
+Bulb (Profile, 0.9, 106, 1)
 Base (17.5, 24, <0.030, 0.028, 0.028>, OctalPins (8.7, 1.2), PinLength, 4.4)
 
 #declare PlateY0 = GlowY - 22;
