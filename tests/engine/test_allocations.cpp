@@ -1,35 +1,10 @@
 #include "EngineTestSupport.h"
+#include "AllocationCounter.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-// Counted only while a test has switched counting on, so the test framework's
-// own allocations do not interfere.
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (counting.load())
-        allocations.fetch_add (1);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#include <vector>
 
 namespace orvalis::test
 {
@@ -58,28 +33,24 @@ TEST (RealTimeSafety, ProcessNeverAllocatesInAnySwitchCombination)
 
         for (int blockSize : blockSizes)
         {
-            counting = true;
+            const CountedScope counted;
             engine.setParameters (p);
             engine.process (ptrs, 2, blockSize, analysis);
             engine.process (ptrs, 2, blockSize, nullptr);
             (void) engine.getLatencySamples();
-            counting = false;
+            ASSERT_EQ (counted.allocations(), 0) << "switches " << combination << " block " << blockSize;
         }
         engine.reset();
     }
-    EXPECT_EQ (allocations.load(), 0);
 }
 
 // Guards the guard: the counter does see an allocation made while counting.
 TEST (RealTimeSafety, TheCounterSeesAllocations)
 {
-    const long before = allocations.load();
-    counting = true;
+    const CountedScope counted;
     auto* p = new std::vector<int> (3);
-    counting = false;
     delete p;
-    EXPECT_GT (allocations.load(), before);
-    allocations = before;
+    EXPECT_GT (counted.allocations(), 0);
 }
 
 } // namespace

@@ -1,37 +1,10 @@
+#include "helpers/AllocationCounter.h"
 #include "helpers/juce/ProcessorDriver.h"
 #include "processor/TubePresets.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-// Allocations are counted only on the thread that armed the counter, so the
-// framework's background threads do not interfere.
-thread_local bool countingHere = false;
-std::atomic<long> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countingHere)
-        allocations.fetch_add (1);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#include <vector>
 
 namespace orvalis::test
 {
@@ -63,11 +36,9 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
                             buffer.setSample (c, i, 0.4f * std::sin (0.05f * static_cast<float> (i + c)));
                     juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, blockSize);
 
-                    allocations = 0;
-                    countingHere = true;
+                    const CountedScope counted;
                     driver.processor.processBlock (block, driver.midi);
-                    countingHere = false;
-                    ASSERT_EQ (allocations.load(), 0) << "preset " << preset << " switches " << combination
+                    ASSERT_EQ (counted.allocations(), 0) << "preset " << preset << " switches " << combination
                                                       << " block " << blockSize << " channels " << channels;
                 }
                 // Keep the analysis stream moving as the editor would.
