@@ -5,6 +5,7 @@
 #include "TubePresets.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvalis
 {
@@ -13,11 +14,19 @@ namespace
 {
     constexpr int minimumScratchSize = 4096;
 
+    // The peak of what the engine sees: a NaN or infinite sample counts as 0,
+    // as the engine replaces it, so a meter never shows a non-finite level.
     float magnitudeOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
     {
-        if (channel >= buffer.getNumChannels() || numSamples <= 0)
+        if (channel >= buffer.getNumChannels() || numSamples <= 0 || buffer.hasBeenCleared())
             return 0.0f;
-        return buffer.getMagnitude (channel, 0, numSamples);
+
+        const float* samples = buffer.getReadPointer (channel);
+        float peak = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            if (std::isfinite (samples[i]))
+                peak = std::max (peak, std::abs (samples[i]));
+        return peak;
     }
 } // namespace
 
