@@ -1,0 +1,141 @@
+#include "ReliabilitySupport.h"
+
+#include "processor/ParameterIDs.h"
+#include "processor/TubePresets.h"
+
+namespace orvalis::test
+{
+
+std::vector<ParameterRange> parameterRangesOf (OrvalisAudioProcessor& processor)
+{
+    std::vector<ParameterRange> ranges;
+    for (const auto* id : ParameterIDs::all)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        const auto& range = parameter->getNormalisableRange();
+        ranges.push_back ({ id, range.start, range.end, parameter->convertFrom0to1 (parameter->getDefaultValue()) });
+    }
+    return ranges;
+}
+
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+namespace
+{
+    struct Problems
+    {
+        std::string text;
+
+        void add (const juce::String& problem)
+        {
+            text += problem.toStdString() + "; ";
+        }
+    };
+
+    bool isPlainNumber (const juce::String& text, double& value)
+    {
+        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+            return false;
+        value = text.getDoubleValue();
+        return std::isfinite (value);
+    }
+} // namespace
+
+std::string problemsOfBlock (const juce::MemoryBlock& block, const std::vector<ParameterRange>& ranges)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    if (xml == nullptr)
+        return "the saved block does not parse";
+
+    Problems problems;
+    if (xml->getTagName() != "OrvalisState")
+        problems.add ("root element " + xml->getTagName());
+
+    const auto preset = xml->getStringAttribute ("selectedPreset");
+    if (xml->getNumAttributes() != 1 || preset.isEmpty() || ! preset.containsOnly ("0123456789")
+        || preset.getIntValue() >= numTubePresets)
+        problems.add ("root attributes " + juce::String (xml->getNumAttributes()) + ", selectedPreset '"
+                      + preset.substring (0, 40) + "'");
+
+    std::vector<int> seen (ranges.size(), 0);
+    for (const auto* child : xml->getChildIterator())
+    {
+        if (child->getTagName() != "PARAM")
+        {
+            problems.add ("child element " + child->getTagName().substring (0, 40));
+            continue;
+        }
+
+        const auto id = child->getStringAttribute ("id");
+        const auto it = std::find_if (ranges.begin(), ranges.end(), [&id] (const ParameterRange& r) { return r.id == id; });
+        if (it == ranges.end())
+        {
+            problems.add ("PARAM with id '" + id.substring (0, 40) + "'");
+            continue;
+        }
+        ++seen[static_cast<size_t> (it - ranges.begin())];
+
+        double value = 0.0;
+        const auto text = child->getStringAttribute ("value");
+        if (child->getNumAttributes() != 2 || ! isPlainNumber (text, value) || value < it->start || value > it->end)
+            problems.add ("PARAM " + id + " with " + juce::String (child->getNumAttributes())
+                          + " attributes, value '" + text.substring (0, 40) + "'");
+    }
+
+    for (size_t i = 0; i < ranges.size(); ++i)
+        if (seen[i] != 1)
+            problems.add (ranges[i].id + " saved " + juce::String (seen[i]) + " times");
+
+    return problems.text;
+}
+
+std::string problemsOfProcessor (OrvalisAudioProcessor& processor, const std::vector<ParameterRange>& ranges)
+{
+    Problems problems;
+    for (const auto& range : ranges)
+    {
+        const float plain = processor.parameters.getRawParameterValue (range.id)->load();
+        const float normalised = processor.parameters.getParameter (range.id)->getValue();
+        if (! std::isfinite (plain) || plain < range.start || plain > range.end || ! std::isfinite (normalised)
+            || normalised < 0.0f || normalised > 1.0f)
+            problems.add (range.id + " is " + juce::String (plain) + " (normalised " + juce::String (normalised) + ")");
+    }
+
+    const int program = processor.getCurrentProgram();
+    if (program < 0 || program >= numTubePresets)
+        problems.add ("program " + juce::String (program));
+
+    const auto p = processor.getParameterSnapshot();
+    for (const float value : { p.drive, p.h2, p.h3, p.h4, p.h5, p.mix, p.outputGainDb, p.warmth })
+        if (! std::isfinite (value))
+            problems.add ("snapshot value " + juce::String (value));
+
+    return problems.text + problemsOfBlock (stateOf (processor), ranges);
+}
+
+BadSample firstBadSample (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* samples = buffer.getReadPointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            if (isBadSample (samples[i]))
+                return { c, i, samples[i] };
+    }
+    return {};
+}
+
+void setPlain (OrvalisAudioProcessor& processor, const char* id, float plainValue)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    parameter->endChangeGesture();
+}
+
+} // namespace orvalis::test
