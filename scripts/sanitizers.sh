@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The reliability gates, run before the normal build and tests:
+#   1. AddressSanitizer + UndefinedBehaviorSanitizer over the engine, plug-in
+#      and reliability tests, in a Debug build so that the framework's leak
+#      detector is active too;
+#   2. ThreadSanitizer over the concurrency test;
+#   3. valgrind memcheck over the VST3 host test, for memory errors and
+#      definite leaks.
+# Each gate prints its header, its cases and its time; any report fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+jobs="${ORVALIS_JOBS:-$(nproc)}"
+build_dir="${ORVALIS_BUILD_DIR:-build}"
+display=(xvfb-run -a -s "-screen 0 1280x800x24")
+started=$SECONDS
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+
+gate() {
+    gate_started=$SECONDS
+    printf '\n==== reliability gate: %s ====\n' "$1"
+}
+
+gate_done() {
+    printf -- '---- %s passed in %d s\n' "$1" $((SECONDS - gate_started))
+}
+
+# Runs a configure or build step, showing its output only when it fails.
+quietly() {
+    "$@" >"$logs/step.log" 2>&1 || { cat "$logs/step.log"; exit 1; }
+}
+
+# Runs one test binary with a time limit, shows its cases and summary, and on
+# any failure, sanitizer report or leak detector message shows the whole log
+# and stops the script.
+run() {
+    local name="$1"
+    shift
+    local log="$logs/$name.log"
+    local status=0
+    timeout 1800 "$@" >"$log" 2>&1 || status=$?
+    grep -E '^\[ cases    \]|^\[==========\] [0-9]+ tests? from|^\[  (PASSED|FAILED)  \]' "$log" || true
+    if [ "$status" -ne 0 ] || grep -qE 'Leaked objects detected|ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$log"; then
+        echo "==== $name FAILED (exit status $status); its full output follows ===="
+        cat "$log"
+        exit 1
+    fi
+}
+
+gate "AddressSanitizer + UndefinedBehaviorSanitizer (engine, plug-in and reliability tests)"
+quietly cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" \
+    -DORVALIS_SANITIZE=address -DORVALIS_BUILD_BENCHMARKS=OFF
+quietly cmake --build build-asan -j "$jobs" --target orvalis_engine_tests orvalis_tests orvalis_reliability_tests
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+run asan-engine build-asan/tests/engine/orvalis_engine_tests --gtest_brief=1
+run asan-plugin "${display[@]}" build-asan/tests/orvalis_tests --gtest_brief=1
+run asan-reliability "${display[@]}" build-asan/tests/reliability/orvalis_reliability_tests --gtest_brief=1
+unset ASAN_OPTIONS UBSAN_OPTIONS
+gate_done "AddressSanitizer + UndefinedBehaviorSanitizer"
+
+gate "ThreadSanitizer (audio, state, presets, automation, editor and analysis at once)"
+quietly cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVALIS_SANITIZE=thread -DORVALIS_BUILD_BENCHMARKS=OFF
+quietly cmake --build build-tsan -j "$jobs" --target orvalis_reliability_tests
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+if [ -f tests/reliability/tsan.supp ]; then
+    TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$root/tests/reliability/tsan.supp"
+fi
+# Without address space randomisation, so that ThreadSanitizer's fixed shadow
+# layout fits whatever randomisation the machine's kernel applies.
+run tsan-concurrency setarch "$(uname -m)" -R "${display[@]}" \
+    build-tsan/tests/reliability/orvalis_reliability_tests --gtest_filter='Concurrency.*' --gtest_brief=1
+unset TSAN_OPTIONS
+gate_done "ThreadSanitizer"
+
+gate "valgrind memcheck (the VST3 module in a host)"
+# The normal build directory, configured as scripts/build.sh does, so the
+# normal build afterwards reuses what is built here.
+quietly cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
+quietly cmake --build "$build_dir" -j "$jobs" --target orvalis_host_tests
+run valgrind-host "${display[@]}" valgrind --leak-check=full --show-leak-kinds=definite \
+    --errors-for-leak-kinds=definite --error-exitcode=1 \
+    "$build_dir/tests/host/orvalis_host_tests_artefacts/Release/orvalis_host_tests" --gtest_brief=1
+grep -E 'definitely lost|ERROR SUMMARY' "$logs/valgrind-host.log" | sed 's/^==[0-9]*== *//'
+gate_done "valgrind memcheck"
+
+printf '\n==== all reliability gates passed in %d s ====\n' $((SECONDS - started))
