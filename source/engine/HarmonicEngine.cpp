@@ -123,10 +123,17 @@ void HarmonicEngine::setParameters (const EngineParameters& parameters)
     targets.store (p);
 }
 
-int HarmonicEngine::getLatencySamples() const
+int HarmonicEngine::latencyFor (const EngineParameters& parameters) noexcept
 {
     // The 4x round trip delays low frequencies by about 3.5 host samples.
-    return targets.oversample4x.load (relaxed) ? 4 : 0;
+    return parameters.oversample4x ? 4 : 0;
+}
+
+int HarmonicEngine::getLatencySamples() const
+{
+    EngineParameters p;
+    p.oversample4x = targets.oversample4x.load (relaxed);
+    return latencyFor (p);
 }
 
 HarmonicEngine::BlockTargets HarmonicEngine::computeTargets (const EngineParameters& p) const noexcept

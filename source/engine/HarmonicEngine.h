@@ -23,6 +23,9 @@ public:
     void setParameters (const EngineParameters& parameters);
     int getLatencySamples() const;
 
+    // The latency the engine reports while it holds these parameters.
+    static int latencyFor (const EngineParameters& parameters) noexcept;
+
     // analysis is either null or five pointers (fundamental, h2, h3, h4, h5),
     // each with room for numSamples values.
     void process (float* const* channels, int numChannels, int numSamples, float* const* analysis);

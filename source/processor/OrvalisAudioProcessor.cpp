@@ -13,6 +13,7 @@ namespace orvalis
 namespace
 {
     constexpr int minimumScratchSize = 4096;
+    constexpr int latencyPollIntervalMs = 15;
 
     // The peak of what the engine sees: a NaN or infinite sample counts as 0,
     // as the engine replaces it, so a meter never shows a non-finite level.
@@ -40,12 +41,19 @@ OrvalisAudioProcessor::OrvalisAudioProcessor()
         rawValues[i] = parameters.getRawParameterValue (ParameterIDs::all[i]);
 
     engine.setParameters (getParameterSnapshot());
+
+    // Latency changes reach the host from the message thread, which follows
+    // the oversampling parameter itself. Posting a message from the audio
+    // thread instead would take the message queue's lock and allocate there,
+    // and a bypassed plug-in, whose processBlock the host does not call, would
+    // never report the change.
+    startTimer (latencyPollIntervalMs);
 }
 
 OrvalisAudioProcessor::~OrvalisAudioProcessor()
 {
     // A latency hand-off must never reach an object that is being destroyed.
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 const juce::String OrvalisAudioProcessor::getName() const
@@ -122,13 +130,7 @@ void OrvalisAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     engine.prepare (sampleRate, std::max (1, getTotalNumOutputChannels()));
     engine.setParameters (getParameterSnapshot());
 
-    // The latency is reported directly, and also left as the pending value, so
-    // that a hand-off queued by an earlier block delivers this newer figure
-    // instead of overwriting it with an older one.
-    const int latency = engine.getLatencySamples();
-    lastLatency = latency;
-    pendingLatency.store (latency);
-    setLatencySamples (latency);
+    setLatencySamples (engine.getLatencySamples());
 
     const auto scratchSize = static_cast<size_t> (std::max (minimumScratchSize, maximumExpectedSamplesPerBlock));
     for (auto& series : harmonicScratch)
@@ -160,14 +162,6 @@ void OrvalisAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     engine.setParameters (getParameterSnapshot());
 
-    const int latency = engine.getLatencySamples();
-    if (latency != lastLatency)
-    {
-        lastLatency = latency;
-        pendingLatency.store (latency);
-        triggerAsyncUpdate();
-    }
-
     const bool analysisWanted = ! harmonicScratch[0].empty()
                                 && static_cast<size_t> (numSamples) <= harmonicScratch[0].size();
     float* analysis[5] {};
@@ -186,10 +180,10 @@ void OrvalisAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         pushAnalysisFrames (buffer, numSamples);
 }
 
-void OrvalisAudioProcessor::handleAsyncUpdate()
+void OrvalisAudioProcessor::timerCallback()
 {
-    const int latency = pendingLatency.load();
-    if (latency >= 0)
+    const int latency = HarmonicEngine::latencyFor (getParameterSnapshot());
+    if (latency != getLatencySamples())
         setLatencySamples (latency);
 }
 

@@ -14,7 +14,7 @@ namespace orvalis
 {
 
 class OrvalisAudioProcessor final : public juce::AudioProcessor,
-                                    private juce::AsyncUpdater
+                                    private juce::Timer
 {
 public:
     static constexpr int analysisFifoCapacity = 8192;
@@ -69,10 +69,6 @@ public:
     std::atomic<int> currentPreset { 0 };
     std::atomic<double> currentSampleRate { 48000.0 };
 
-private:
-    std::atomic<int> pendingLatency { -1 };
-    int lastLatency = -1;
-
 public:
     std::atomic<float> inputLevelLeft { 0.0f };
     std::atomic<float> inputLevelRight { 0.0f };
@@ -80,7 +76,7 @@ public:
     std::atomic<float> outputLevelRight { 0.0f };
 
 private:
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
     void pushAnalysisFrames (const juce::AudioBuffer<float>& buffer, int numSamples);
 
     std::array<std::vector<float>, 5> harmonicScratch;

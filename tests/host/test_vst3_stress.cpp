@@ -493,7 +493,13 @@ TEST_F (Vst3Stress, ParameterChangesEvery32Samples)
     p.prepare (48000.0, 512);
     pumpMessages (20);
 
-    const auto& parameters = p.instance->getParameters();
+    // The thirteen parameters and the wrapper's bypass. A program change is
+    // left out here: after one, JUCE 7.0.5's wrapper leaves the host's cached
+    // parameter values as they were, and the latency check reads that cache.
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+    for (auto* parameter : p.instance->getParameters())
+        if (parameter->getName (100) != "Program")
+            parameters.add (parameter);
     long changes = 0;
     onAudioThread ([&]
     {
