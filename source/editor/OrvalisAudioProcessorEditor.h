@@ -36,7 +36,7 @@ public:
     void setHarmonicMix (float h2, float h3, float h4, float h5);
 
 private:
-    friend struct EditorInspector;
+    friend struct EditorProbe;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;

@@ -1,4 +1,4 @@
-#include "EditorInspector.h"
+#include "EditorProbe.h"
 
 #include "processor/ParameterIDs.h"
 #include "processor/TubePresets.h"
@@ -36,7 +36,7 @@ class Editor : public ::testing::Test
 protected:
     OrvalisAudioProcessor processor;
     EditorPtr editor = openEditor (processor);
-    EditorInspector ui { *editor };
+    EditorProbe ui { *editor };
 };
 
 TEST_F (Editor, HasTheFixedSizeAndEveryChildWhereTheLayoutPutsIt)
@@ -365,7 +365,7 @@ TEST (EditorLifetime, OpeningAndClosingWhileAudioRunsIsSafe)
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (processor.getActiveEditor(), editor);
 
-        EditorInspector ui (*editor);
+        EditorProbe ui (*editor);
         for (int t = 0; t < 3; ++t)
         {
             ui.tick();

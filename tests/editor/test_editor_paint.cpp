@@ -1,4 +1,4 @@
-#include "EditorInspector.h"
+#include "EditorProbe.h"
 
 #include "editor/Palette.h"
 #include "processor/ParameterIDs.h"
@@ -34,7 +34,7 @@ protected:
 
     OrvalisAudioProcessor processor;
     EditorPtr editor = openEditor (processor);
-    EditorInspector ui { *editor };
+    EditorProbe ui { *editor };
 };
 
 TEST_F (EditorPaint, BackgroundIsTheVerticalGradientAtEveryPixelScale)

@@ -8,9 +8,9 @@ namespace orvalis
 {
 
 // The tests' view of the editor's private parts.
-struct EditorInspector
+struct EditorProbe
 {
-    explicit EditorInspector (OrvalisAudioProcessorEditor& e) : editor (e) {}
+    explicit EditorProbe (OrvalisAudioProcessorEditor& e) : editor (e) {}
 
     juce::ComboBox& presetBox() const { return editor.presetBox; }
     juce::ToggleButton& powerButton() const { return editor.powerButton; }
