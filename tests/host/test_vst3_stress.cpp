@@ -287,16 +287,43 @@ public:
 
     juce::AudioProcessorParameter& parameter (int index) { return *instance->getParameters()[index]; }
 
+    // The oversampling setting as the plug-in holds it, read from its saved
+    // state: the host's own parameter cache is not told of the changes a
+    // program change makes inside the plug-in.
+    bool pluginIsOversampling()
+    {
+        juce::MemoryBlock hostState;
+        instance->getStateInformation (hostState);
+        const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        const auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock pluginState;
+        if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText()))
+        {
+            ADD_FAILURE() << "the host's state block holds no component state";
+            return false;
+        }
+        const auto plugin = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), static_cast<int> (pluginState.getSize()));
+        const auto* entry = plugin != nullptr ? plugin->getChildByAttribute ("id", "oversample4x") : nullptr;
+        if (entry == nullptr)
+        {
+            ADD_FAILURE() << "the plug-in's state block holds no oversample4x entry";
+            return false;
+        }
+        return entry->getDoubleAttribute ("value") >= 0.5;
+    }
+
     // The host learns of a latency change on its message thread; by then it
-    // must be that of the oversampling setting the plug-in holds.
+    // must be that of the oversampling setting the plug-in holds, whether or
+    // not the wrapper's bypass is on.
     void expectLatencyOfCurrentSetting (const std::string& where)
     {
         juce::AudioBuffer<float> settle (channels, std::min (16, preparedBlock));
         settle.clear();
         instance->processBlock (settle, midi);
         pumpMessages (60);
-        const bool oversampling = parameter (oversampleIndex).getValue() >= 0.5f;
-        EXPECT_EQ (instance->getLatencySamples(), oversampling ? 4 : 0) << where;
+        const bool oversampling = pluginIsOversampling();
+        EXPECT_EQ (instance->getLatencySamples(), oversampling ? 4 : 0)
+            << where << (instance->getBypassParameter()->getValue() >= 0.5f ? ", bypassed" : "");
     }
 
     void expectCleanRun (const std::string& where) const
@@ -425,6 +452,8 @@ TEST_F (Vst3Stress, RatesBlockSizesLayoutsBypassAndPrepareCycles)
 
     for (const int channels : { 2, 1 })
     {
+        productAllocations = 0;
+        frameworkAllocations = 0;
         auto plugin = createPlugin (channels);
         ASSERT_NE (plugin->instance, nullptr);
         auto& p = *plugin;
@@ -493,13 +522,10 @@ TEST_F (Vst3Stress, ParameterChangesEvery32Samples)
     p.prepare (48000.0, 512);
     pumpMessages (20);
 
-    // The thirteen parameters and the wrapper's bypass. A program change is
-    // left out here: after one, JUCE 7.0.5's wrapper leaves the host's cached
-    // parameter values as they were, and the latency check reads that cache.
-    juce::Array<juce::AudioProcessorParameter*> parameters;
-    for (auto* parameter : p.instance->getParameters())
-        if (parameter->getName (100) != "Program")
-            parameters.add (parameter);
+    // The thirteen parameters, the wrapper's bypass and its program change;
+    // the latency check reads the plug-in's own state, which a program change
+    // inside the plug-in updates even where the host's cache lags.
+    const auto& parameters = p.instance->getParameters();
     long changes = 0;
     onAudioThread ([&]
     {
