@@ -29,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto stressDuration = 4s;
+constexpr auto longestRun = 120s;
 constexpr int maxBlock = 512;
 
 // The first problem any thread found, reported on the test's thread.
@@ -252,7 +253,16 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
         const auto start = Clock::now();
         auto closeEditorAt = start, openEditorAt = start, prepareAt = start + 700ms;
         bool paintPending = false;
-        while (Clock::now() - start < stressDuration)
+        // At least the stress duration, and then until every thread has done
+        // enough to count as having run alongside the others: under a
+        // sanitizer on a small machine the same time holds far fewer rounds.
+        const auto everyoneHasRun = [&counters]
+        {
+            return counters.blocks > 100 && counters.quietRestores > 10 && counters.restores > 10
+                   && counters.presets > 100 && counters.parameterChanges > 100 && counters.editorsOpened > 3
+                   && counters.editorTicks > 10;
+        };
+        while (Clock::now() - start < stressDuration || (! everyoneHasRun() && Clock::now() - start < longestRun))
         {
             const auto now = Clock::now();
             if (editor == nullptr && now >= openEditorAt)
