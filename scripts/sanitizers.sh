@@ -40,6 +40,7 @@ run() {
     local log="$logs/$name.log"
     local status=0
     timeout 1800 "$@" >"$log" 2>&1 || status=$?
+    echo "-- $name"
     grep -E '^\[ cases    \]|^\[==========\] [0-9]+ tests? from|^\[  (PASSED|FAILED)  \]' "$log" || true
     if [ "$status" -ne 0 ] || grep -qE 'Leaked objects detected|ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$log"; then
         echo "==== $name FAILED (exit status $status); its full output follows ===="
@@ -55,9 +56,9 @@ quietly cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug \
 quietly cmake --build build-asan -j "$jobs" --target orvalis_engine_tests orvalis_tests orvalis_reliability_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-run asan-engine build-asan/tests/engine/orvalis_engine_tests --gtest_brief=1
-run asan-plugin "${display[@]}" build-asan/tests/orvalis_tests --gtest_brief=1
-run asan-reliability "${display[@]}" build-asan/tests/reliability/orvalis_reliability_tests --gtest_brief=1
+run orvalis_engine_tests build-asan/tests/engine/orvalis_engine_tests --gtest_brief=1
+run orvalis_tests "${display[@]}" build-asan/tests/orvalis_tests --gtest_brief=1
+run orvalis_reliability_tests "${display[@]}" build-asan/tests/reliability/orvalis_reliability_tests --gtest_brief=1
 unset ASAN_OPTIONS UBSAN_OPTIONS
 gate_done "AddressSanitizer + UndefinedBehaviorSanitizer"
 
@@ -71,7 +72,7 @@ if [ -f tests/reliability/tsan.supp ]; then
 fi
 # Without address space randomisation, so that ThreadSanitizer's fixed shadow
 # layout fits whatever randomisation the machine's kernel applies.
-run tsan-concurrency setarch "$(uname -m)" -R "${display[@]}" \
+run orvalis_reliability_tests.Concurrency setarch "$(uname -m)" -R "${display[@]}" \
     build-tsan/tests/reliability/orvalis_reliability_tests --gtest_filter='Concurrency.*' --gtest_brief=1
 unset TSAN_OPTIONS
 gate_done "ThreadSanitizer"
@@ -81,10 +82,10 @@ gate "valgrind memcheck (the VST3 module in a host)"
 # normal build afterwards reuses what is built here.
 quietly cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
 quietly cmake --build "$build_dir" -j "$jobs" --target orvalis_host_tests
-run valgrind-host "${display[@]}" valgrind --leak-check=full --show-leak-kinds=definite \
+run orvalis_host_tests "${display[@]}" valgrind --leak-check=full --show-leak-kinds=definite \
     --errors-for-leak-kinds=definite --error-exitcode=1 \
     "$build_dir/tests/host/orvalis_host_tests_artefacts/Release/orvalis_host_tests" --gtest_brief=1
-grep -E 'definitely lost|ERROR SUMMARY' "$logs/valgrind-host.log" | sed 's/^==[0-9]*== *//'
+grep -E 'definitely lost|ERROR SUMMARY' "$logs/orvalis_host_tests.log" | sed 's/^==[0-9]*== *//'
 gate_done "valgrind memcheck"
 
 printf '\n==== all reliability gates passed in %d s ====\n' $((SECONDS - started))

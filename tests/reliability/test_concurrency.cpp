@@ -244,6 +244,7 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
     });
 
     // This thread is the message thread: the editor lives and ticks here.
+    std::chrono::duration<double> stressed {};
     {
         std::mt19937 random (5);
         std::vector<AnalysisFrame> frames (OrvalisAudioProcessor::analysisFifoCapacity);
@@ -324,6 +325,7 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
             processor.editorBeingDeleted (editor.get());
             editor.reset();
         }
+        stressed = Clock::now() - start;
     }
 
     stop = true;
@@ -366,8 +368,7 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
         EXPECT_EQ (processor.getLatencySamples(), processor.getParameterSnapshot().oversample4x ? 4 : 0);
     }
 
-    std::cout << "[ cases    ] concurrency, " << std::chrono::duration<double> (stressDuration).count()
-              << " s: " << counters.blocks << " audio blocks, " << counters.saves << " saves, " << counters.restores
+    std::cout << "[ cases    ] concurrency, " << juce::String (stressed.count(), 1) << " s: " << counters.blocks << " audio blocks, " << counters.saves << " saves, " << counters.restores
               << " restores, " << counters.quietRestores << " restores read back, " << counters.presets
               << " preset and program changes, " << counters.parameterChanges << " parameter changes, "
               << counters.editorsOpened << " editors opened, " << counters.editorTicks << " editor ticks, "
