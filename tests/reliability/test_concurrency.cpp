@@ -69,6 +69,10 @@ public:
 
     void holdOthers (const std::atomic<bool>& stop)
     {
+        // Participants released by the previous hold must have left the gate
+        // first, or their stale count would pass for being held again.
+        while (paused.load() > 0 && ! stop)
+            std::this_thread::yield();
         requested = true;
         while (paused.load() < participants && ! stop)
             std::this_thread::yield();
