@@ -125,8 +125,10 @@ void HarmonicEngine::setParameters (const EngineParameters& parameters)
 
 int HarmonicEngine::latencyFor (const EngineParameters& parameters) noexcept
 {
-    // The 4x round trip delays low frequencies by about 3.5 host samples.
-    return parameters.oversample4x ? 4 : 0;
+    // The 4x round trip delays low and middle frequencies by 4.98 to 5.08 host
+    // samples at every rate (impulse centroid 4.98), so 5 lines a track up with
+    // its neighbours to a few hundredths of a sample.
+    return parameters.oversample4x ? 5 : 0;
 }
 
 int HarmonicEngine::getLatencySamples() const

@@ -75,16 +75,16 @@ TEST (Oversampler, ImpulsePeaksFiveToSixSamplesLate)
     EXPECT_LE (index, 6);
 }
 
-TEST (Oversampler, EngineReportsFourSamplesOfLatencyOnlyWhenOn)
+TEST (Oversampler, EngineReportsFiveSamplesOfLatencyOnlyWhenOn)
 {
     HarmonicEngine engine;
     auto p = neutralParameters();
     p.oversample4x = true;
     engine.setParameters (p);
-    EXPECT_EQ (engine.getLatencySamples(), 4);
+    EXPECT_EQ (engine.getLatencySamples(), 5);
     p.bypassed = true;
     engine.setParameters (p);
-    EXPECT_EQ (engine.getLatencySamples(), 4);
+    EXPECT_EQ (engine.getLatencySamples(), 5);
     p.oversample4x = false;
     engine.setParameters (p);
     EXPECT_EQ (engine.getLatencySamples(), 0);

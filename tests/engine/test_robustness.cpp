@@ -132,7 +132,7 @@ TEST (Robustness, BlockOfZeroSamplesChangesNothingButStillTakesTheTargets)
     p.oversample4x = true;
     withEmpty.setParameters (p);
     withEmpty.process (ptr, 1, 0, nullptr);
-    EXPECT_EQ (withEmpty.getLatencySamples(), 4);
+    EXPECT_EQ (withEmpty.getLatencySamples(), 5);
 }
 
 TEST (Robustness, ChannelsBeyondThePreparedOnesAreLeftAlone)

@@ -197,7 +197,7 @@ TEST_F (Vst3Host, LatencyFollowsOversamplingAndAudioFlows)
     // has first asked; the change reaches the host on the message thread.
     instance->prepareToPlay (48000.0, 512);
     pumpMessages (50);
-    EXPECT_EQ (instance->getLatencySamples(), 4);
+    EXPECT_EQ (instance->getLatencySamples(), 5);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -225,7 +225,7 @@ TEST_F (Vst3Host, LatencyFollowsOversamplingAndAudioFlows)
         instance->processBlock (buffer, midi);
         pumpMessages (20);
     }
-    EXPECT_EQ (instance->getLatencySamples(), 4);
+    EXPECT_EQ (instance->getLatencySamples(), 5);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)

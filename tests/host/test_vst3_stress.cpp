@@ -322,7 +322,7 @@ public:
         instance->processBlock (settle, midi);
         pumpMessages (60);
         const bool oversampling = pluginIsOversampling();
-        EXPECT_EQ (instance->getLatencySamples(), oversampling ? 4 : 0)
+        EXPECT_EQ (instance->getLatencySamples(), oversampling ? 5 : 0)
             << where << (instance->getBypassParameter()->getValue() >= 0.5f ? ", bypassed" : "");
     }
 

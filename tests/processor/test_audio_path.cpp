@@ -12,18 +12,18 @@ namespace
 TEST (AudioPath, LatencyChangesReachTheHostOnTheMessageThread)
 {
     ProcessorDriver driver;
-    EXPECT_EQ (driver.processor.getLatencySamples(), 4);
+    EXPECT_EQ (driver.processor.getLatencySamples(), 5);
 
     driver.setPlain ("oversample4x", 0.0f);
     driver.processSine (256);
-    EXPECT_EQ (driver.processor.getLatencySamples(), 4) << "changed on the audio thread";
+    EXPECT_EQ (driver.processor.getLatencySamples(), 5) << "changed on the audio thread";
     driver.pumpMessages();
     EXPECT_EQ (driver.processor.getLatencySamples(), 0);
 
     driver.setPlain ("oversample4x", 1.0f);
     driver.processSine (256);
     driver.pumpMessages();
-    EXPECT_EQ (driver.processor.getLatencySamples(), 4);
+    EXPECT_EQ (driver.processor.getLatencySamples(), 5);
 }
 
 // A hand-off queued by a block before a new prepareToPlay must not overwrite
@@ -35,9 +35,9 @@ TEST (AudioPath, AnOlderQueuedLatencyNeverOverwritesANewerOne)
     driver.processSine (256); // queues 0
     driver.setPlain ("oversample4x", 1.0f);
     driver.processor.prepareToPlay (48000.0, 512); // reports 4 directly
-    EXPECT_EQ (driver.processor.getLatencySamples(), 4);
+    EXPECT_EQ (driver.processor.getLatencySamples(), 5);
     driver.pumpMessages();
-    EXPECT_EQ (driver.processor.getLatencySamples(), 4);
+    EXPECT_EQ (driver.processor.getLatencySamples(), 5);
 }
 
 TEST (AudioPath, MonoLayoutMirrorsMetersAndFramesCarryChannelZero)

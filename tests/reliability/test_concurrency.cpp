@@ -369,7 +369,7 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_EQ (processor.getLatencySamples(), processor.getParameterSnapshot().oversample4x ? 4 : 0);
+        EXPECT_EQ (processor.getLatencySamples(), processor.getParameterSnapshot().oversample4x ? 5 : 0);
     }
 
     std::cout << "[ cases    ] concurrency, " << juce::String (stressed.count(), 1) << " s: " << counters.blocks << " audio blocks, " << counters.saves << " saves, " << counters.restores
