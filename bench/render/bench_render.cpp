@@ -7,7 +7,7 @@
 // A second case renders the same audio from memory into memory, to show how
 // much of the time is the processor itself.
 
-#include "Commands.h"
+#include "FileRender.h"
 #include "DemoSignal.h"
 #include "Renderer.h"
 
