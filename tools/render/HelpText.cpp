@@ -89,7 +89,7 @@ juce::String helpText (OrvalisAudioProcessor& processor)
             "  --state FILE      start from a saved state block (as written by --save-state or\n"
             "                    the standalone application's \"Save current state...\")\n"
             "  --save-state FILE also write the final settings as a state block\n"
-            "  --out-dir DIR     render every input into the folder DIR (see above)\n"
+            "  --out-dir DIR     render every input into DIR, an existing folder (see above)\n"
             "  --jobs N          files rendered (or presets measured) at once, 1 to " << maximumJobs << "\n"
             "                    (default: one per core, here " << availableCores() << "); applies to\n"
             "                    --out-dir, --demo and --measure --all-presets\n"
