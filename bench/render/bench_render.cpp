@@ -5,9 +5,12 @@
 // exactly as the tool does it. The real-time factor is the counter
 // "realtime_factor" (seconds of audio rendered per second of wall time).
 // A second case renders the same audio from memory into memory, to show how
-// much of the time is the processor itself.
+// much of the time is the processor itself. The batch case renders sixteen
+// 20-second stereo files into a folder on 1 to 16 jobs, as --out-dir does;
+// its wall time against the number of jobs is the batch's speed-up.
 
-#include "Commands.h"
+#include "BatchRender.h"
+#include "FileRender.h"
 #include "DemoSignal.h"
 #include "Renderer.h"
 
@@ -91,6 +94,79 @@ void renderTenMinuteFile (benchmark::State& state)
                                                             benchmark::Counter::kIsRate);
 }
 
+// Sixteen different 20-second stretches of the demo music as 24-bit WAVs.
+class BatchFiles
+{
+public:
+    static constexpr int numFiles = 16;
+    static constexpr double seconds = 20.0;
+
+    BatchFiles()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvalis-render-batch-bench", "");
+        output = folder.getChildFile ("rendered");
+        output.createDirectory();
+
+        const auto length = static_cast<int> (seconds * sampleRate);
+        juce::AudioBuffer<float> stretch (2, length);
+        for (int i = 0; i < numFiles; ++i)
+        {
+            const int start = (i * length / 3) % (tenMinutes().getNumSamples() - length);
+            for (int channel = 0; channel < 2; ++channel)
+                stretch.copyFrom (channel, 0, tenMinutes(), channel, start, length);
+
+            const auto input = folder.getChildFile ("take" + juce::String (i + 1).paddedLeft ('0', 2) + ".wav");
+            auto stream = std::make_unique<juce::FileOutputStream> (input);
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+            if (writer != nullptr)
+            {
+                stream.release();
+                writer->writeFromAudioSampleBuffer (stretch, 0, length);
+            }
+            inputs.add (input.getFullPathName());
+        }
+    }
+
+    ~BatchFiles() { folder.deleteRecursively(); }
+
+    juce::File folder;
+    juce::File output;
+    juce::StringArray inputs;
+};
+
+void renderSixteenFiles (benchmark::State& state)
+{
+    static const BatchFiles files;
+    std::vector<orvalis::render::BatchItem> items;
+    if (const auto planned = orvalis::render::planBatch (files.inputs, files.output, items); planned.failed())
+    {
+        state.SkipWithError (planned.getErrorMessage().toRawUTF8());
+        return;
+    }
+
+    orvalis::render::FileRenderRequest common;
+    common.blockSize = 512;
+    common.bits = orvalis::render::BitDepth::int24;
+    const auto jobs = static_cast<int> (state.range (0));
+
+    for (auto _ : state)
+    {
+        const auto results = orvalis::render::renderBatch (items, common, jobs, {}, nullptr);
+        for (const auto& result : results)
+        {
+            if (result.failed())
+            {
+                state.SkipWithError (result.getErrorMessage().toRawUTF8());
+                return;
+            }
+        }
+    }
+    state.counters["realtime_factor"] = benchmark::Counter (BatchFiles::numFiles * BatchFiles::seconds
+                                                                * static_cast<double> (state.iterations()),
+                                                            benchmark::Counter::kIsRate);
+}
+
 void renderTenMinutesInMemory (benchmark::State& state)
 {
     const auto& signal = tenMinutes();
@@ -118,6 +194,17 @@ void renderTenMinutesInMemory (benchmark::State& state)
 
 BENCHMARK (renderTenMinuteFile)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1)->Repetitions (3);
 BENCHMARK (renderTenMinutesInMemory)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1)->Repetitions (3);
+BENCHMARK (renderSixteenFiles)
+    ->ArgName ("jobs")
+    ->Arg (1)
+    ->Arg (2)
+    ->Arg (4)
+    ->Arg (8)
+    ->Arg (16)
+    ->Unit (benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations (1)
+    ->Repetitions (3);
 
 int main (int argc, char** argv)
 {

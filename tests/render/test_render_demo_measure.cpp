@@ -125,7 +125,10 @@ TEST_F (Measure, OnlyTheSecondHarmonicForAPureSecondSetting)
     const auto result = run ({ "--measure", "--set", "h2=1", "--set", "h3=0", "--set", "h4=0", "--set", "h5=0",
                                "--set", "drive=0.5" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
-    const auto& row = parseMeasurementTable (result.out).at ("default*");
+    const auto rows = parseMeasurementTable (result.out);
+    ASSERT_EQ (rows.count ("default*"), 1u) << result.out;
+    const auto& row = rows.at ("default*");
+    ASSERT_EQ (row.size(), 6u) << result.out;
     EXPECT_GT (row[2], 1.0);
     EXPECT_LT (row[3], 0.05 * row[2]);
     EXPECT_LT (row[4], 0.05 * row[2]);

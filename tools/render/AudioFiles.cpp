@@ -10,13 +10,21 @@ namespace
     const char* const supportedFormats = "WAV, AIFF, FLAC or Ogg Vorbis";
 } // namespace
 
+std::optional<std::pair<dev_t, ino_t>> fileIdentity (const juce::File& file)
+{
+    struct stat status {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
+        return std::nullopt;
+    return std::make_pair (status.st_dev, status.st_ino);
+}
+
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    struct stat first {};
-    struct stat second {};
-    if (::stat (a.getFullPathName().toRawUTF8(), &first) != 0 || ::stat (b.getFullPathName().toRawUTF8(), &second) != 0)
+    const auto first = fileIdentity (a);
+    const auto second = fileIdentity (b);
+    if (! first || ! second)
         return a.getFullPathName() == b.getFullPathName();
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return *first == *second;
 }
 
 juce::Result openInput (juce::AudioFormatManager& formats, const juce::File& file,

@@ -5,6 +5,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <optional>
+#include <sys/types.h>
+#include <utility>
 
 namespace orvalis::render
 {
@@ -13,6 +16,10 @@ namespace orvalis::render
 // mono or stereo, with a one-line reason when it cannot.
 juce::Result openInput (juce::AudioFormatManager& formats, const juce::File& file,
                         std::unique_ptr<juce::AudioFormatReader>& reader);
+
+// The device and inode of an existing file (links followed), by which two
+// names are known to be the same file.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity (const juce::File& file);
 
 // The same file on disk, whatever the two names (links, relative paths).
 bool isSameFile (const juce::File& a, const juce::File& b);

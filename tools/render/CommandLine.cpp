@@ -13,7 +13,8 @@ namespace
     bool takesValue (const juce::String& option)
     {
         static const juce::StringArray withValue { "--demo", "--preset", "--set", "--state",
-                                                   "--save-state", "--block", "--bits" };
+                                                   "--save-state", "--block", "--bits",
+                                                   "--out-dir", "--jobs" };
         return withValue.contains (option);
     }
 
@@ -25,6 +26,17 @@ namespace
             return fail ("--block takes a whole number of samples from 1 to " + juce::String (maximumBlockSize)
                          + ", got '" + text + "'");
         blockSize = trimmed.getIntValue();
+        return juce::Result::ok();
+    }
+
+    juce::Result parseJobs (const juce::String& text, int& jobs)
+    {
+        const auto trimmed = text.trim();
+        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 4
+            || trimmed.getIntValue() < 1 || trimmed.getIntValue() > maximumJobs)
+            return fail ("--jobs takes a whole number of jobs from 1 to " + juce::String (maximumJobs) + ", got '"
+                         + text + "'");
+        jobs = trimmed.getIntValue();
         return juce::Result::ok();
     }
 
@@ -72,6 +84,10 @@ namespace
             return parseBlockSize (value, options.blockSize);
         else if (option == "--bits")
             return parseBits (value, options.bits);
+        else if (option == "--out-dir")
+            options.outputDirectory = value;
+        else if (option == "--jobs")
+            return parseJobs (value, options.jobs);
         else if (option == "--measure")
             measure = true;
         else if (option == "--all-presets")
@@ -145,6 +161,10 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, Options& opti
     if (demo && measure)
         return fail ("--demo and --measure are separate commands");
 
+    const bool batch = options.outputDirectory.isNotEmpty();
+    if (batch && (demo || measure))
+        return fail (juce::String ("--out-dir belongs to rendering files, not to ") + (demo ? "--demo" : "--measure"));
+
     if (demo || measure)
     {
         if (! positionals.isEmpty())
@@ -170,6 +190,13 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, Options& opti
         options.mode = Mode::demo;
     else if (measure)
         options.mode = Mode::measure;
+    else if (batch)
+    {
+        if (positionals.isEmpty())
+            return fail ("missing INPUT files before --out-dir (see --help)");
+        options.mode = Mode::batch;
+        options.inputs = positionals;
+    }
     else if (positionals.isEmpty() && options.saveStateFile.isNotEmpty())
         options.mode = Mode::saveStateOnly;
     else if (positionals.isEmpty())
@@ -177,7 +204,8 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, Options& opti
     else if (positionals.size() == 1)
         return fail ("missing OUTPUT after '" + positionals[0] + "' (see --help)");
     else if (positionals.size() > 2)
-        return fail ("unexpected argument '" + positionals[2] + "': give one INPUT and one OUTPUT");
+        return fail ("unexpected argument '" + positionals[2]
+                     + "': give one INPUT and one OUTPUT, or several inputs with --out-dir DIR");
     else
     {
         options.mode = Mode::render;
@@ -185,10 +213,18 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, Options& opti
         options.output = positionals[1];
     }
 
-    if (options.mode != Mode::render && options.mode != Mode::demo && options.bits != BitDepth::asInput)
+    const bool rendersFiles = options.mode == Mode::render || options.mode == Mode::batch || options.mode == Mode::demo;
+    if (! rendersFiles && options.bits != BitDepth::asInput)
         return fail ("--bits applies to rendered files only");
+    if (options.mode == Mode::saveStateOnly && options.jobs != 0)
+        return fail ("--jobs applies to rendering, --demo and --measure");
 
     return juce::Result::ok();
+}
+
+juce::File resolveArgumentPath (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 } // namespace orvalis::render

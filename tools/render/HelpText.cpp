@@ -1,6 +1,7 @@
 #include "HelpText.h"
 
 #include "CommandLine.h"
+#include "Jobs.h"
 #include "Measurement.h"
 #include "Settings.h"
 
@@ -56,6 +57,8 @@ juce::String helpText (OrvalisAudioProcessor& processor)
             "\n"
             "Usage:\n"
             "  orvalis-render [options] INPUT OUTPUT   render INPUT into the WAV file OUTPUT\n"
+            "  orvalis-render [options] IN... --out-dir DIR\n"
+            "                                          render every IN into DIR, in parallel\n"
             "  orvalis-render --demo OUTDIR [options]  render a built-in demo through every preset\n"
             "  orvalis-render --measure [options]      measure the harmonics the settings produce\n"
             "  orvalis-render --save-state FILE [opts] only write the settings as a state file\n"
@@ -68,6 +71,17 @@ juce::String helpText (OrvalisAudioProcessor& processor)
             "  is written under a temporary name and renamed when complete; INPUT is only read,\n"
             "  and an OUTPUT that is the INPUT file is refused.\n"
             "\n"
+            "Rendering several files:\n"
+            "  With --out-dir, every argument is an input, and each is written to DIR as its\n"
+            "  base name with .wav (vocals.flac becomes DIR/vocals.wav), with the same settings\n"
+            "  and the same care as a single file. The files are rendered side by side, one\n"
+            "  per job, and the result does not depend on the number of jobs. A line per file\n"
+            "  says what was written or why that file failed; a failed file does not stop the\n"
+            "  others, and the exit status is 1 when any failed. Refused before anything is\n"
+            "  rendered: a DIR that does not exist or is not a folder, two inputs that would\n"
+            "  give the same output name, and an output that would replace one of the inputs.\n"
+            "  An interrupt leaves the files already finished and no partial ones.\n"
+            "\n"
             "Options:\n"
             "  --preset N|NAME   apply a tube preset, by index or tube name (see below)\n"
             "  --set ID=VALUE    set one parameter in plain units (see below); repeatable,\n"
@@ -75,6 +89,10 @@ juce::String helpText (OrvalisAudioProcessor& processor)
             "  --state FILE      start from a saved state block (as written by --save-state or\n"
             "                    the standalone application's \"Save current state...\")\n"
             "  --save-state FILE also write the final settings as a state block\n"
+            "  --out-dir DIR     render every input into DIR, an existing folder (see above)\n"
+            "  --jobs N          files rendered (or presets measured) at once, 1 to " << maximumJobs << "\n"
+            "                    (default: one per core, here " << availableCores() << "); applies to\n"
+            "                    --out-dir, --demo and --measure --all-presets\n"
             "  --block N         host block size in samples, 1 to " << maximumBlockSize << " (default 512)\n"
             "  --bits 16|24|32f  output sample format (default: the input's; 24 for --demo;\n"
             "                    floating-point and 32-bit input is written as 32f)\n"
@@ -91,7 +109,8 @@ juce::String helpText (OrvalisAudioProcessor& processor)
             "  --quiet, -q       print nothing but errors and measurement tables\n"
             "  --help, -h        show this page\n"
             "\n"
-            "  A progress bar is drawn on standard error while rendering, when it is a terminal.\n"
+            "  A progress bar (one for a whole batch) is drawn on standard error while\n"
+            "  rendering, when it is a terminal.\n"
             "\n"
             "Presets (--preset takes the index, the tube name or the full name, any case):\n"
          << presetLines()
@@ -102,11 +121,13 @@ juce::String helpText (OrvalisAudioProcessor& processor)
             "Examples:\n"
             "  orvalis-render --preset KT88 --set drive=0.6 --set mix=0.8 vocals.flac vocals-kt88.wav\n"
             "  orvalis-render --state my-sound.state --bits 24 mix.wav mix-tube.wav\n"
+            "  orvalis-render --preset 300B --jobs 8 takes/*.wav --out-dir takes-300b\n"
             "  orvalis-render --demo out\n"
             "  orvalis-render --measure --all-presets --set antiImd=0\n"
             "\n"
             "Exit status: 0 on success, 1 when a file or the render fails, 2 when the command line\n"
-            "is wrong. Errors are one line on standard error and leave no output file behind.\n";
+            "is wrong. Errors are one line on standard error (one per failed file, then a count,\n"
+            "for --out-dir) and leave no output file behind.\n";
     return text;
 }
 

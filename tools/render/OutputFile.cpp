@@ -1,69 +1,83 @@
 #include "OutputFile.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace orvalis::render
 {
 
 namespace
 {
-    // The interrupt handler may only touch plain memory, so the pending
-    // names live in fixed slots; a run has at most two files pending.
-    constexpr int numSlots = 4;
-    constexpr size_t maxPathBytes = 4096;
-
-    struct Slot
+    // Every temporary still pending, by path. Files are created, renamed and
+    // deleted under the lock together with their entry, so the interrupt
+    // thread, which takes the lock too, never sees a file without its entry
+    // or an entry whose file was already renamed. It is never destroyed: the
+    // interrupt thread may use it until the very end of the process.
+    struct PendingRegistry
     {
-        volatile std::sig_atomic_t inUse = 0;
-        char path[maxPathBytes] {};
+        std::mutex lock;
+        std::vector<std::string> paths;
     };
 
-    std::array<Slot, numSlots> pendingSlots;
-
-    int claimSlot (const juce::String& path)
+    PendingRegistry& registry()
     {
-        const auto utf8 = path.toStdString();
-        if (utf8.size() >= maxPathBytes)
-            return -1;
-        for (int i = 0; i < numSlots; ++i)
+        static auto* const instance = new PendingRegistry();
+        return *instance;
+    }
+
+    void forget (const std::string& path)
+    {
+        auto& paths = registry().paths;
+        paths.erase (std::remove (paths.begin(), paths.end(), path), paths.end());
+    }
+
+    const std::array<int, 3> interruptSignals { SIGINT, SIGTERM, SIGHUP };
+
+    // Runs on a thread of its own, so it may take locks and call anything:
+    // the signals are blocked in every other thread and received here.
+    void removePendingAndReraise (sigset_t signals)
+    {
+        int signalNumber = 0;
+        while (::sigwait (&signals, &signalNumber) != 0)
         {
-            auto& slot = pendingSlots[static_cast<size_t> (i)];
-            if (slot.inUse == 0)
-            {
-                std::memcpy (slot.path, utf8.c_str(), utf8.size() + 1);
-                slot.inUse = 1;
-                return i;
-            }
         }
-        return -1;
-    }
 
-    void releaseSlot (int index)
-    {
-        if (index >= 0)
-            pendingSlots[static_cast<size_t> (index)].inUse = 0;
-    }
+        // Held until the process ends: no job can create or rename a file
+        // any more once the pending ones are gone.
+        registry().lock.lock();
+        for (const auto& path : registry().paths)
+            ::unlink (path.c_str());
 
-    void removePendingAndReraise (int signalNumber)
-    {
-        for (auto& slot : pendingSlots)
-            if (slot.inUse != 0)
-                ::unlink (slot.path);
         std::signal (signalNumber, SIG_DFL);
+        sigset_t only;
+        sigemptyset (&only);
+        sigaddset (&only, signalNumber);
+        ::pthread_sigmask (SIG_UNBLOCK, &only, nullptr);
         std::raise (signalNumber);
     }
 
+    // umask can only be read by setting it, which changes it for every
+    // thread for a moment, so it is read once, before the jobs start.
     mode_t creationMode()
     {
-        const mode_t mask = ::umask (0);
-        ::umask (mask);
-        return static_cast<mode_t> (0666 & ~mask);
+        static const mode_t mode = []
+        {
+            const mode_t mask = ::umask (0);
+            ::umask (mask);
+            return static_cast<mode_t> (0666 & ~mask);
+        }();
+        return mode;
     }
 
     juce::Result errnoFailure (const juce::String& what)
@@ -86,16 +100,20 @@ juce::Result PendingFile::create()
     const auto folder = target.getParentDirectory();
     auto pattern = folder.getChildFile ("." + target.getFileName() + ".partial-XXXXXX").getFullPathName().toStdString();
 
-    const int descriptor = ::mkstemp (pattern.data());
-    if (descriptor < 0)
-        return errnoFailure ("cannot create a file in " + folder.getFullPathName());
+    int descriptor = -1;
+    {
+        const std::lock_guard<std::mutex> guard (registry().lock);
+        descriptor = ::mkstemp (pattern.data());
+        if (descriptor < 0)
+            return errnoFailure ("cannot create a file in " + folder.getFullPathName());
+        registry().paths.push_back (pattern);
+    }
 
     // mkstemp makes the file private; the finished file gets the usual mode.
     ::fchmod (descriptor, creationMode());
     ::close (descriptor);
 
     temporary = juce::File (juce::String::fromUTF8 (pattern.c_str()));
-    slot = claimSlot (temporary.getFullPathName());
     return juce::Result::ok();
 }
 
@@ -119,25 +137,30 @@ juce::Result PendingFile::commit()
     }
     ::close (descriptor);
 
-    if (::rename (temporaryPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
     {
-        const auto failure = errnoFailure ("cannot write " + target.getFullPathName());
-        discard();
-        return failure;
+        const std::lock_guard<std::mutex> guard (registry().lock);
+        if (::rename (temporaryPath.c_str(), target.getFullPathName().toRawUTF8()) == 0)
+        {
+            forget (temporaryPath);
+            temporary = juce::File();
+            return juce::Result::ok();
+        }
     }
 
-    releaseSlot (slot);
-    slot = -1;
-    temporary = juce::File();
-    return juce::Result::ok();
+    const auto failure = errnoFailure ("cannot write " + target.getFullPathName());
+    discard();
+    return failure;
 }
 
 void PendingFile::discard()
 {
-    if (temporary != juce::File())
-        temporary.deleteFile();
-    releaseSlot (slot);
-    slot = -1;
+    if (temporary == juce::File())
+        return;
+
+    const auto temporaryPath = temporary.getFullPathName().toStdString();
+    const std::lock_guard<std::mutex> guard (registry().lock);
+    ::unlink (temporaryPath.c_str());
+    forget (temporaryPath);
     temporary = juce::File();
 }
 
@@ -161,8 +184,33 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
 
 void removePendingFilesOnInterrupt()
 {
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
-        std::signal (signalNumber, removePendingAndReraise);
+    static std::once_flag installed;
+    std::call_once (installed, []
+    {
+        creationMode();
+
+        // A signal the parent ignores (nohup, a background job) stays
+        // ignored: blocked, it would be received here all the same.
+        sigset_t signals;
+        sigemptyset (&signals);
+        bool anyHandled = false;
+        for (const int signalNumber : interruptSignals)
+        {
+            struct sigaction current {};
+            if (::sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            {
+                sigaddset (&signals, signalNumber);
+                anyHandled = true;
+            }
+        }
+        if (! anyHandled)
+            return;
+
+        // Threads inherit the mask, so every thread started from here on
+        // leaves these signals to the interrupt thread.
+        ::pthread_sigmask (SIG_BLOCK, &signals, nullptr);
+        std::thread (removePendingAndReraise, signals).detach();
+    });
 }
 
 } // namespace orvalis::render

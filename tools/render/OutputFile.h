@@ -25,15 +25,17 @@ public:
 private:
     juce::File target;
     juce::File temporary;
-    int slot = -1;
 
     JUCE_DECLARE_NON_COPYABLE (PendingFile)
 };
 
 juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove every temporary still pending
-// before the process ends as the signal intends.
+// Makes SIGINT, SIGTERM and SIGHUP remove every temporary still pending,
+// whichever thread writes it, before the process ends as the signal
+// intends. Call it before any other thread is started: the signals are
+// blocked in the calling thread and in every thread it starts later, and
+// taken by a thread of their own.
 void removePendingFilesOnInterrupt();
 
 } // namespace orvalis::render

@@ -1,5 +1,6 @@
 #include "Progress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -24,6 +25,14 @@ ProgressBar::~ProgressBar()
 bool ProgressBar::standardErrorIsTerminal()
 {
     return ::isatty (STDERR_FILENO) == 1;
+}
+
+void ProgressBar::setLabel (const juce::String& newLabel)
+{
+    if (newLabel == label)
+        return;
+    label = newLabel;
+    lastPermille = -1;
 }
 
 void ProgressBar::update (juce::int64 done, juce::int64 total)
@@ -55,6 +64,47 @@ void ProgressBar::finish()
         std::fflush (stderr);
     }
     drawn = false;
+    lastPermille = -1;
+}
+
+JobsProgress::JobsProgress (ProgressBar& barToDraw, const juce::String& labelText, std::vector<juce::int64> jobLengths)
+    : bar (barToDraw), label (labelText), lengths (std::move (jobLengths)), done (lengths.size()), ended (lengths.size(), false)
+{
+}
+
+void JobsProgress::setDone (size_t index, juce::int64 samplesDone) noexcept
+{
+    done[index].store (samplesDone, std::memory_order_relaxed);
+}
+
+void JobsProgress::markEnded (size_t index)
+{
+    if (! ended[index])
+    {
+        ended[index] = true;
+        ++numEnded;
+    }
+}
+
+void JobsProgress::draw()
+{
+    if (! bar.isShown())
+        return;
+
+    juce::int64 total = 0;
+    juce::int64 finished = 0;
+    for (size_t i = 0; i < lengths.size(); ++i)
+    {
+        total += lengths[i];
+        finished += ended[i] ? lengths[i] : std::min (lengths[i], done[i].load (std::memory_order_relaxed));
+    }
+
+    const auto count = static_cast<juce::int64> (lengths.size());
+    bar.setLabel (label + " " + juce::String (numEnded) + "/" + juce::String (count));
+    if (total > 0)
+        bar.update (finished, total);
+    else
+        bar.update (static_cast<juce::int64> (numEnded), count);
 }
 
 } // namespace orvalis::render

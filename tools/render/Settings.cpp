@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "AudioFiles.h"
+
 #include "processor/ParameterIDs.h"
 #include "processor/TubePresets.h"
 
@@ -192,6 +194,27 @@ void applySettings (OrvalisAudioProcessor& processor, const Settings& settings)
         parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (change.value)));
         parameter->endChangeGesture();
     }
+}
+
+juce::MemoryBlock stateBlockFor (const Settings& settings)
+{
+    OrvalisAudioProcessor processor;
+    applySettings (processor, settings);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+juce::Result checkStateTarget (const juce::File& target, const std::vector<juce::File>& audioFiles)
+{
+    if (target.isDirectory())
+        return juce::Result::fail ("the --save-state file is a folder: " + target.getFullPathName());
+    if (! target.getParentDirectory().isDirectory())
+        return juce::Result::fail ("folder for --save-state does not exist: " + target.getParentDirectory().getFullPathName());
+    for (const auto& audioFile : audioFiles)
+        if (isSameFile (target, audioFile))
+            return juce::Result::fail ("the --save-state file must not be the input or output audio file");
+    return juce::Result::ok();
 }
 
 juce::String describeSettings (const Settings& settings)

@@ -43,6 +43,13 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state);
 // program, then move parameters, each move in its own gesture.
 void applySettings (OrvalisAudioProcessor& processor, const Settings& settings);
 
+// The state block of a new instance with these settings applied.
+juce::MemoryBlock stateBlockFor (const Settings& settings);
+
+// Refuses a --save-state target that is a folder, lies in a folder that does
+// not exist, or is one of the audio files of the run.
+juce::Result checkStateTarget (const juce::File& target, const std::vector<juce::File>& audioFiles);
+
 // "KT88" for "KT88 - Push-Pull Tetrode".
 juce::String tubeName (int presetIndex);
 
