@@ -3,6 +3,7 @@
 #include "OrvalisTubeArt.h"
 #include "editor/Palette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvalis
@@ -11,35 +12,23 @@ namespace orvalis
 namespace
 {
 
-struct EmbeddedPicture
-{
-    const char* data;
-    int size;
-};
+// The file stems of the tubes' pictures, in table order.
+constexpr const char* pictureStems[TubeVisualComponent::numTubes] { "300b", "el34", "kt88", "12ax7", "2a3", "6l6gc", "6sn7" };
+constexpr const char* pictureRoles[TubeVisualComponent::numPictures] { "dark", "lit", "bloom" };
 
-// Per tube, in table order: dark, lit, bloom.
-const std::array<std::array<EmbeddedPicture, TubeVisualComponent::numPictures>, TubeVisualComponent::numTubes>
-    embeddedPictures { { { { { OrvalisTubeArt::tube_300b_dark_png, OrvalisTubeArt::tube_300b_dark_pngSize },
-                             { OrvalisTubeArt::tube_300b_lit_png, OrvalisTubeArt::tube_300b_lit_pngSize },
-                             { OrvalisTubeArt::tube_300b_bloom_png, OrvalisTubeArt::tube_300b_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_el34_dark_png, OrvalisTubeArt::tube_el34_dark_pngSize },
-                             { OrvalisTubeArt::tube_el34_lit_png, OrvalisTubeArt::tube_el34_lit_pngSize },
-                             { OrvalisTubeArt::tube_el34_bloom_png, OrvalisTubeArt::tube_el34_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_kt88_dark_png, OrvalisTubeArt::tube_kt88_dark_pngSize },
-                             { OrvalisTubeArt::tube_kt88_lit_png, OrvalisTubeArt::tube_kt88_lit_pngSize },
-                             { OrvalisTubeArt::tube_kt88_bloom_png, OrvalisTubeArt::tube_kt88_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_12ax7_dark_png, OrvalisTubeArt::tube_12ax7_dark_pngSize },
-                             { OrvalisTubeArt::tube_12ax7_lit_png, OrvalisTubeArt::tube_12ax7_lit_pngSize },
-                             { OrvalisTubeArt::tube_12ax7_bloom_png, OrvalisTubeArt::tube_12ax7_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_2a3_dark_png, OrvalisTubeArt::tube_2a3_dark_pngSize },
-                             { OrvalisTubeArt::tube_2a3_lit_png, OrvalisTubeArt::tube_2a3_lit_pngSize },
-                             { OrvalisTubeArt::tube_2a3_bloom_png, OrvalisTubeArt::tube_2a3_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_6l6gc_dark_png, OrvalisTubeArt::tube_6l6gc_dark_pngSize },
-                             { OrvalisTubeArt::tube_6l6gc_lit_png, OrvalisTubeArt::tube_6l6gc_lit_pngSize },
-                             { OrvalisTubeArt::tube_6l6gc_bloom_png, OrvalisTubeArt::tube_6l6gc_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_6sn7_dark_png, OrvalisTubeArt::tube_6sn7_dark_pngSize },
-                             { OrvalisTubeArt::tube_6sn7_lit_png, OrvalisTubeArt::tube_6sn7_lit_pngSize },
-                             { OrvalisTubeArt::tube_6sn7_bloom_png, OrvalisTubeArt::tube_6sn7_bloom_pngSize } } } } };
+// An embedded picture by its resource name, e.g. tube_kt88_lit_png;
+// invalid when it is missing or fails to decode.
+juce::Image embeddedPicture (int tube, int role, const char* suffix)
+{
+    const auto name = juce::String ("tube_") + pictureStems[tube] + "_" + pictureRoles[role] + suffix + "_png";
+    int size = 0;
+    if (const auto* data = OrvalisTubeArt::getNamedResource (name.toRawUTF8(), size))
+        return juce::ImageCache::getFromMemory (data, size);
+    return {};
+}
+
+// Above this many physical pixels per picture pixel the sharp pictures are used.
+constexpr float sharpPictureScale = 1.25f;
 
 // Width over height of every picture.
 constexpr float pictureAspect = 260.0f / 340.0f;
@@ -68,10 +57,15 @@ juce::Rectangle<float> circle (float centreX, float centreY, float radius)
 
 TubeVisualComponent::TubeVisualComponent()
 {
-    for (size_t tube = 0; tube < embeddedPictures.size(); ++tube)
-        for (size_t picture = 0; picture < embeddedPictures[tube].size(); ++picture)
-            tubeImages[tube][picture] = juce::ImageCache::getFromMemory (embeddedPictures[tube][picture].data,
-                                                                         embeddedPictures[tube][picture].size);
+    for (int tube = 0; tube < numTubes; ++tube)
+    {
+        for (int role = 0; role < numPictures; ++role)
+        {
+            const auto t = static_cast<size_t> (tube), r = static_cast<size_t> (role);
+            tubeImages[t][r] = embeddedPicture (tube, role, "");
+            sharpTubeImages[t][r] = embeddedPicture (tube, role, "_2x");
+        }
+    }
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setTooltip ("Click to swap vacuum tube presets");
@@ -101,18 +95,85 @@ const juce::Image& TubeVisualComponent::getPicture (int tube, Picture which) con
     return tubeImages[static_cast<size_t> (juce::jlimit (0, numTubes - 1, tube))][static_cast<size_t> (which)];
 }
 
+const juce::Image& TubeVisualComponent::getSharpPicture (int tube, Picture which) const
+{
+    return sharpTubeImages[static_cast<size_t> (juce::jlimit (0, numTubes - 1, tube))][static_cast<size_t> (which)];
+}
+
+bool TubeVisualComponent::FrameKey::operator== (const FrameKey& other) const
+{
+    return tube == other.tube && glowSteps == other.glowSteps && oddSteps == other.oddSteps
+           && powerOff == other.powerOff && width == other.width && height == other.height && pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight;
+}
+
 void TubeVisualComponent::paint (juce::Graphics& g)
+{
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    FrameKey key;
+    key.tube = juce::jlimit (0, numTubes - 1, tubeIndex);
+    key.glowSteps = juce::roundToInt (getGlowLevel() / glowStep);
+    key.oddSteps = juce::roundToInt (juce::jlimit (0.0f, 1.0f, oddBalance) / oddBalanceStep);
+    key.powerOff = powerOff;
+    key.width = getWidth();
+    key.height = getHeight();
+    key.pixelWidth = juce::roundToInt (static_cast<float> (getWidth()) * pixelScale);
+    key.pixelHeight = juce::roundToInt (static_cast<float> (getHeight()) * pixelScale);
+    if (key.pixelWidth <= 0 || key.pixelHeight <= 0)
+        return;
+
+    // Drawn back at the component's size, the frame maps pixel to pixel.
+    const auto& frame = frameFor (key);
+    g.drawImageTransformed (frame, juce::AffineTransform::scale (static_cast<float> (getWidth()) / static_cast<float> (key.pixelWidth),
+                                                                 static_cast<float> (getHeight()) / static_cast<float> (key.pixelHeight)));
+}
+
+const juce::Image& TubeVisualComponent::frameFor (const FrameKey& key)
+{
+    ++frameClock;
+    for (auto& frame : frames)
+    {
+        if (frame.image.isValid() && frame.key == key)
+        {
+            frame.lastUse = frameClock;
+            return frame.image;
+        }
+    }
+
+    auto& oldest = *std::min_element (frames.begin(), frames.end(),
+                                      [] (const CachedFrame& a, const CachedFrame& b) { return a.lastUse < b.lastUse; });
+    if (! oldest.image.isValid() || oldest.image.getWidth() != key.pixelWidth || oldest.image.getHeight() != key.pixelHeight)
+        oldest.image = juce::Image (juce::Image::ARGB, key.pixelWidth, key.pixelHeight, true);
+    else
+        oldest.image.clear (oldest.image.getBounds());
+
+    {
+        juce::Graphics g (oldest.image);
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (key.pixelWidth) / static_cast<float> (getWidth()),
+                                                      static_cast<float> (key.pixelHeight) / static_cast<float> (getHeight())));
+        drawFrame (g, static_cast<float> (key.glowSteps) * glowStep, static_cast<float> (key.oddSteps) * oddBalanceStep);
+    }
+    oldest.key = key;
+    oldest.lastUse = frameClock;
+    return oldest.image;
+}
+
+void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float oddShare) const
 {
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
-    const float raw = getGlowLevel();
+    const float raw = juce::jlimit (0.0f, 1.15f, glowLevel);
     const float level = juce::jlimit (0.0f, 1.0f, raw);
 
     const auto tube = static_cast<size_t> (juce::jlimit (0, numTubes - 1, tubeIndex));
     const auto& art = tubeArtTable[tube];
-    const auto& images = tubeImages[tube];
+    // The sharp pictures where the picture lands on more than one physical
+    // pixel per picture pixel, when they are there.
+    const bool sharp = g.getInternalContext().getPhysicalPixelScaleFactor() > sharpPictureScale
+                       && sharpTubeImages[tube][dark].isValid() && sharpTubeImages[tube][lit].isValid()
+                       && sharpTubeImages[tube][bloom].isValid();
+    const auto& images = sharp ? sharpTubeImages[tube] : tubeImages[tube];
 
-    const auto glowColour = palette::glowColour (oddBalance);
+    const auto glowColour = palette::glowColour (oddShare);
     const auto coreColour = glowColour.interpolatedWith (juce::Colour (coreWhite), 0.55f);
     const auto clear = glowColour.withAlpha (0.0f);
 
@@ -145,9 +206,12 @@ void TubeVisualComponent::paint (juce::Graphics& g)
                                    clear, gx + ambientRadius, gy + 0.85f * ambientRadius));
         g.fillRect (bounds);
 
+        // The gradient ends on the diagonal, at coreRadius times root 2; it
+        // is filled out to there so the glow fades to nothing instead of
+        // stopping at an edge.
         const float coreRadius = iw * (0.48f + 0.25f * level);
         g.setGradientFill (radial (coreColour.withAlpha (0.38f * level), gx, gy, clear, gx + coreRadius, gy + coreRadius));
-        g.fillEllipse (circle (gx, gy, coreRadius));
+        g.fillEllipse (circle (gx, gy, coreRadius * juce::MathConstants<float>::sqrt2));
 
         if (art.beamGlow && level > 0.32f)
         {
@@ -226,7 +290,7 @@ void TubeVisualComponent::paint (juce::Graphics& g)
 
             const float hotRadius = iw * (0.24f + 0.16f * spill);
             g.setGradientFill (radial (coreColour.withAlpha (0.32f * spill), gx, gy, clear, gx + hotRadius, gy + hotRadius));
-            g.fillEllipse (circle (gx, gy, hotRadius));
+            g.fillEllipse (circle (gx, gy, hotRadius * juce::MathConstants<float>::sqrt2));
         }
     }
 

@@ -92,7 +92,7 @@ Painting paint (TubeVisualComponent& tube)
     RecordingContext context (result.image);
     {
         juce::Graphics g (context);
-        tube.paint (g);
+        tube.drawFrame (g, tube.getGlowLevel(), tube.oddBalance);
     }
     result.fills = context.fills;
     result.pictures = context.pictures;
