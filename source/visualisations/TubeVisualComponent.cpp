@@ -123,6 +123,7 @@ void TubeVisualComponent::paint (juce::Graphics& g)
 
     // Drawn back at the component's size, the frame maps pixel to pixel.
     const auto& frame = frameFor (key);
+    g.setOpacity (1.0f);
     g.drawImageTransformed (frame, juce::AffineTransform::scale (static_cast<float> (getWidth()) / static_cast<float> (key.pixelWidth),
                                                                  static_cast<float> (getHeight()) / static_cast<float> (key.pixelHeight)));
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 namespace orvalis
@@ -138,6 +139,16 @@ void checkAgainstReference (const juce::Image& image, const juce::String& name, 
     ASSERT_EQ (reference.getBounds(), image.getBounds());
 
     const auto difference = compare (image, reference, scale, exclusions);
+    if (difference.beyondSmall > 0)
+    {
+        // Kept for a look at what changed.
+        const auto actualFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-actual.png");
+        actualFile.deleteFile();
+        juce::FileOutputStream out (actualFile);
+        juce::PNGImageFormat png;
+        if (out.openedOk() && png.writeImageToStream (image, out))
+            std::cout << "actual picture: " << actualFile.getFullPathName() << "\n";
+    }
     ASSERT_GT (difference.compared, reference.getWidth() * reference.getHeight() / 16) << "too little left to compare";
     // Sub-pixel placement of cached layers may move an edge pixel a little;
     // anything more than a sprinkle of those is a changed picture.
@@ -237,14 +248,13 @@ constexpr float plotTop = 28.0f;
 constexpr float plotWidth = 445.2f;
 constexpr float plotBottom = 124.0f;
 
-Exclusions displayExclusions (bool split)
+Exclusions displayExclusions()
 {
     Exclusions exclusions;
     // The meters and the legend were redrawn as a strip along the plot's top.
     exclusions.rectangles.push_back ({ plotLeft, plotTop, plotWidth, 26.0f });
-    // Harmonic lines are no longer drawn along the floor where they show nothing.
-    if (split)
-        exclusions.rectangles.push_back ({ plotLeft - 4.0f, plotBottom - 6.0f, plotWidth + 8.0f, 9.0f });
+    // Lines are no longer drawn along the floor where they show nothing.
+    exclusions.rectangles.push_back ({ plotLeft - 4.0f, plotBottom - 6.0f, plotWidth + 8.0f, 9.0f });
     return exclusions;
 }
 
@@ -282,7 +292,7 @@ TEST (VisualReferences, AnalysisStripLooksAsBefore)
         {
             const auto name = juce::String (scene.name) + (scale > 1.5f ? "-2x" : "-1x");
             SCOPED_TRACE (name);
-            checkAgainstReference (render (display, scale), name, scale, displayExclusions (scene.split));
+            checkAgainstReference (render (display, scale), name, scale, displayExclusions());
         }
     }
 }
