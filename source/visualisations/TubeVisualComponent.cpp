@@ -27,11 +27,9 @@ juce::Image embeddedPicture (int tube, int role, const char* suffix)
     return {};
 }
 
-// Above this many physical pixels per picture pixel the sharp pictures are used.
-constexpr float sharpPictureScale = 1.25f;
-
-// Width over height of every picture.
+// Width over height of every picture, and the width of the standard ones.
 constexpr float pictureAspect = 260.0f / 340.0f;
+constexpr float standardPictureWidth = 260.0f;
 
 constexpr juce::uint32 backgroundTop = 0xFF0B0A0E;
 constexpr juce::uint32 backgroundBottom = 0xFF050407;
@@ -167,12 +165,6 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
 
     const auto tube = static_cast<size_t> (juce::jlimit (0, numTubes - 1, tubeIndex));
     const auto& art = tubeArtTable[tube];
-    // The sharp pictures where the picture lands on more than one physical
-    // pixel per picture pixel, when they are there.
-    const bool sharp = g.getInternalContext().getPhysicalPixelScaleFactor() > sharpPictureScale
-                       && sharpTubeImages[tube][dark].isValid() && sharpTubeImages[tube][lit].isValid()
-                       && sharpTubeImages[tube][bloom].isValid();
-    const auto& images = sharp ? sharpTubeImages[tube] : tubeImages[tube];
 
     const auto glowColour = palette::glowColour (oddShare);
     const auto coreColour = glowColour.interpolatedWith (juce::Colour (coreWhite), 0.55f);
@@ -186,6 +178,14 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     const float iw = widthLimited ? w - 10.0f : heightBudget * pictureAspect;
     const float ih = widthLimited ? (w - 10.0f) / pictureAspect : heightBudget;
     const juce::Rectangle<float> picture (w * 0.5f - iw * 0.5f, h - 34.0f - ih, iw, ih);
+
+    // The sharp pictures once the picture covers more physical pixels than
+    // the standard ones have (a large window on a high-density display),
+    // when all three decoded.
+    const bool sharp = iw * g.getInternalContext().getPhysicalPixelScaleFactor() > standardPictureWidth
+                       && sharpTubeImages[tube][dark].isValid() && sharpTubeImages[tube][lit].isValid()
+                       && sharpTubeImages[tube][bloom].isValid();
+    const auto& images = sharp ? sharpTubeImages[tube] : tubeImages[tube];
     const float gx = picture.getX() + iw * art.glowX;
     const float gy = picture.getY() + ih * art.glowY;
 

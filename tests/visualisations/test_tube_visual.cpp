@@ -160,6 +160,49 @@ TEST_F (TubeVisualTest, AllTwentyOneEmbeddedPicturesDecode)
             EXPECT_TRUE (picture.isValid()) << "tube " << index << " picture " << static_cast<int> (which);
             EXPECT_EQ (260, picture.getWidth());
             EXPECT_EQ (340, picture.getHeight());
+
+            const auto& sharp = tube.getSharpPicture (index, which);
+            EXPECT_TRUE (sharp.isValid()) << "tube " << index << " sharp picture " << static_cast<int> (which);
+            EXPECT_EQ (520, sharp.getWidth());
+            EXPECT_EQ (680, sharp.getHeight());
+        }
+    }
+}
+
+TEST_F (TubeVisualTest, SharpPicturesOnlyWhereTheStandardOnesRunOutOfPixels)
+{
+    // The picture is about 122 pixels wide in the window: the standard
+    // 260-pixel pictures serve up to about twice that, the sharp ones beyond.
+    struct Case
+    {
+        float pixelScale;
+        bool sharp;
+    };
+    const Case cases[] { { 1.0f, false }, { 2.0f, false }, { 3.0f, true }, { 4.0f, true } };
+    tube.glow = 0.8f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pixelScale);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (componentWidth * c.pixelScale),
+                           juce::roundToInt (componentHeight * c.pixelScale), true);
+        RecordingContext context (image);
+        {
+            juce::Graphics g (context);
+            g.addTransform (juce::AffineTransform::scale (c.pixelScale));
+            tube.drawFrame (g, tube.getGlowLevel(), tube.oddBalance);
+        }
+        for (const auto which : { TubeVisualComponent::dark, TubeVisualComponent::lit, TubeVisualComponent::bloom })
+        {
+            const auto& expected = c.sharp ? tube.getSharpPicture (0, which) : tube.getPicture (0, which);
+            const auto& other = c.sharp ? tube.getPicture (0, which) : tube.getSharpPicture (0, which);
+            int drawn = 0, otherDrawn = 0;
+            for (const auto& draw : context.pictures)
+            {
+                drawn += draw.image == expected ? 1 : 0;
+                otherDrawn += draw.image == other ? 1 : 0;
+            }
+            EXPECT_GT (drawn, 0) << "picture " << static_cast<int> (which);
+            EXPECT_EQ (0, otherDrawn) << "picture " << static_cast<int> (which);
         }
     }
 }

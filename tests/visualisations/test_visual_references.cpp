@@ -149,7 +149,7 @@ void checkAgainstReference (const juce::Image& image, const juce::String& name, 
         if (out.openedOk() && png.writeImageToStream (image, out))
             std::cout << "actual picture: " << actualFile.getFullPathName() << "\n";
     }
-    ASSERT_GT (difference.compared, reference.getWidth() * reference.getHeight() / 16) << "too little left to compare";
+    ASSERT_GT (difference.compared, reference.getWidth() * reference.getHeight() / 4) << "too little left to compare";
     // Sub-pixel placement of cached layers may move an edge pixel a little;
     // anything more than a sprinkle of those is a changed picture.
     EXPECT_LE (difference.beyondSmall, difference.compared / 500)
@@ -177,7 +177,7 @@ constexpr TubeScene tubeScenes[] {
 
 // The glows used to stop at a hard edge inside their gradient; they now fade
 // out, so the ring between the old edge and the gradient's end may differ.
-Exclusions tubeExclusions (const TubeVisualComponent& tube, float scale)
+Exclusions tubeExclusions (const TubeVisualComponent& tube)
 {
     Exclusions exclusions;
     const float w = static_cast<float> (tube.getWidth());
@@ -203,12 +203,6 @@ Exclusions tubeExclusions (const TubeVisualComponent& tube, float scale)
         const float hot = iw * (0.24f + 0.16f * spill);
         exclusions.rings.push_back ({ glowCentre, hot - 1.5f, hot * root2 + 1.5f });
     }
-    // At twice the pixel density the pictures come from their own sharper renders.
-    if (scale > 1.5f)
-    {
-        exclusions.rectangles.push_back (picture.expanded (0.05f * iw + 2.0f, 0.04f * ih + 2.0f));
-        exclusions.rectangles.push_back ({ 0.0f, h - 40.0f, w, 40.0f }); // the picture's reflection
-    }
     return exclusions;
 }
 
@@ -227,7 +221,7 @@ TEST (VisualReferences, TubePictureLooksAsBefore)
             tube.oddBalance = scene.oddBalance;
             tube.powerOff = scene.powerOff;
             tube.flickerPhase = 0.0f;
-            checkAgainstReference (render (tube, scale), name, scale, tubeExclusions (tube, scale));
+            checkAgainstReference (render (tube, scale), name, scale, tubeExclusions (tube));
         }
     }
 }
