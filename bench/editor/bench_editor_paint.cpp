@@ -7,6 +7,7 @@
 // paintWholeWindow: the editor and all its children at 1x or 2x pixel scale.
 // A full repaint should stay within 4 ms at 1x and 10 ms at 2x.
 // paintStrip, paintTube: the analysis strip or the tube picture alone.
+// drawTubeFrame: the tube drawn without its frame cache, the worst case.
 // paintRegion: only one region of the window (the clip a repaint of that
 // region gives), at 1x, to show what each part costs on its own.
 
@@ -18,6 +19,8 @@
 
 namespace
 {
+
+constexpr int warmUpTicks = 60;
 
 template <typename ChildType>
 juce::Rectangle<int> childBounds (juce::Component& editor)
@@ -67,22 +70,30 @@ void paintFrames (benchmark::State& state, int scene, Region region, float scale
     orvalis::snapshot::WindowRig rig;
     const auto& scenes = orvalis::snapshot::windowScenes();
     scenes[static_cast<size_t> (scene)].setUp (rig.getProcessor(), rig.getEditor());
-    rig.run (60);
 
     auto& editor = rig.getEditor();
     const auto area = regionBounds (editor, region);
     juce::Image frame (juce::Image::ARGB, juce::roundToInt (static_cast<float> (editor.getWidth()) * scale),
                        juce::roundToInt (static_cast<float> (editor.getHeight()) * scale), true);
+    const auto paint = [&]
+    {
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (area);
+        editor.paintEntireComponent (g, true);
+    };
+    for (int tick = 0; tick < warmUpTicks; ++tick)
+    {
+        rig.run (1);
+        paint();
+    }
     for (auto _ : state)
     {
         state.PauseTiming();
         rig.run (1);
         state.ResumeTiming();
 
-        juce::Graphics g (frame);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.reduceClipRegion (area);
-        editor.paintEntireComponent (g, true);
+        paint();
         benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
     }
     state.SetLabel ((juce::String (scenes[static_cast<size_t> (scene)].fileName) + " at " + juce::String (scale, 0) + "x").toStdString());
@@ -96,7 +107,6 @@ void paintChild (benchmark::State& state, int scene, float scale)
     orvalis::snapshot::WindowRig rig;
     const auto& scenes = orvalis::snapshot::windowScenes();
     scenes[static_cast<size_t> (scene)].setUp (rig.getProcessor(), rig.getEditor());
-    rig.run (60);
 
     juce::Component* child = nullptr;
     for (auto* c : rig.getEditor().getChildren())
@@ -109,15 +119,24 @@ void paintChild (benchmark::State& state, int scene, float scale)
     }
     juce::Image frame (juce::Image::ARGB, juce::roundToInt (static_cast<float> (child->getWidth()) * scale),
                        juce::roundToInt (static_cast<float> (child->getHeight()) * scale), true);
+    const auto paint = [&]
+    {
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        child->paintEntireComponent (g, true);
+    };
+    for (int tick = 0; tick < warmUpTicks; ++tick)
+    {
+        rig.run (1);
+        paint();
+    }
     for (auto _ : state)
     {
         state.PauseTiming();
         rig.run (1);
         state.ResumeTiming();
 
-        juce::Graphics g (frame);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        child->paintEntireComponent (g, true);
+        paint();
         benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
     }
     state.SetLabel ((juce::String (scenes[static_cast<size_t> (scene)].fileName) + " at " + juce::String (scale, 0) + "x").toStdString());
@@ -131,6 +150,41 @@ void paintStrip (benchmark::State& state, int scene, float scale)
 void paintTube (benchmark::State& state, int scene, float scale)
 {
     paintChild<orvalis::TubeVisualComponent> (state, scene, scale);
+}
+
+// The tube drawn afresh every frame: what a frame costs while the glow is
+// still moving (after a knob turn) and no cached frame matches.
+void drawTubeFrame (benchmark::State& state, int scene, float scale)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    orvalis::snapshot::WindowRig rig;
+    const auto& scenes = orvalis::snapshot::windowScenes();
+    scenes[static_cast<size_t> (scene)].setUp (rig.getProcessor(), rig.getEditor());
+    rig.run (warmUpTicks);
+
+    orvalis::TubeVisualComponent* tube = nullptr;
+    for (auto* c : rig.getEditor().getChildren())
+        if (auto* t = dynamic_cast<orvalis::TubeVisualComponent*> (c))
+            tube = t;
+    if (tube == nullptr)
+    {
+        state.SkipWithError ("tube not found");
+        return;
+    }
+    juce::Image frame (juce::Image::ARGB, juce::roundToInt (static_cast<float> (tube->getWidth()) * scale),
+                       juce::roundToInt (static_cast<float> (tube->getHeight()) * scale), true);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.run (1);
+        state.ResumeTiming();
+
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        tube->drawFrame (g, tube->getGlowLevel(), tube->oddBalance);
+        benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
+    }
+    state.SetLabel ((juce::String (scenes[static_cast<size_t> (scene)].fileName) + " at " + juce::String (scale, 0) + "x").toStdString());
 }
 
 void paintWholeWindow (benchmark::State& state, int scene, float scale)
@@ -170,5 +224,7 @@ BENCHMARK_CAPTURE (paintTube, default1x, 0, 1.0f)->Unit (benchmark::kMillisecond
 BENCHMARK_CAPTURE (paintTube, highDrive1x, 3, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
 BENCHMARK_CAPTURE (paintTube, default2x, 0, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
 BENCHMARK_CAPTURE (paintTube, highDrive2x, 3, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK_CAPTURE (drawTubeFrame, highDrive1x, 3, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK_CAPTURE (drawTubeFrame, highDrive2x, 3, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (30);
 
 BENCHMARK_MAIN();

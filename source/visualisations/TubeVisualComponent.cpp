@@ -104,9 +104,8 @@ bool TubeVisualComponent::FrameKey::operator== (const FrameKey& other) const
            && powerOff == other.powerOff && width == other.width && height == other.height && pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight;
 }
 
-void TubeVisualComponent::paint (juce::Graphics& g)
+TubeVisualComponent::FrameKey TubeVisualComponent::currentKey (float pixelScale) const
 {
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     FrameKey key;
     key.tube = juce::jlimit (0, numTubes - 1, tubeIndex);
     key.glowSteps = juce::roundToInt (getGlowLevel() / glowStep);
@@ -116,14 +115,29 @@ void TubeVisualComponent::paint (juce::Graphics& g)
     key.height = getHeight();
     key.pixelWidth = juce::roundToInt (static_cast<float> (getWidth()) * pixelScale);
     key.pixelHeight = juce::roundToInt (static_cast<float> (getHeight()) * pixelScale);
+    return key;
+}
+
+bool TubeVisualComponent::hasFrameChanged() const
+{
+    return ! (currentKey (paintedPixelScale) == paintedKey);
+}
+
+void TubeVisualComponent::paint (juce::Graphics& g)
+{
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto key = currentKey (pixelScale);
+    paintedKey = key;
+    paintedPixelScale = pixelScale;
     if (key.pixelWidth <= 0 || key.pixelHeight <= 0)
         return;
 
     // Drawn back at the component's size, the frame maps pixel to pixel.
     const auto& frame = frameFor (key);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (frame, juce::AffineTransform::scale (static_cast<float> (getWidth()) / static_cast<float> (key.pixelWidth),
-                                                                 static_cast<float> (getHeight()) / static_cast<float> (key.pixelHeight)));
+    const float sx = static_cast<float> (getWidth()) / static_cast<float> (key.pixelWidth);
+    const float sy = static_cast<float> (getHeight()) / static_cast<float> (key.pixelHeight);
+    g.drawImageTransformed (frame, juce::AffineTransform::scale (sx, sy));
 }
 
 const juce::Image& TubeVisualComponent::frameFor (const FrameKey& key)

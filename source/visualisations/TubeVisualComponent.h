@@ -59,6 +59,10 @@ public:
     // frames, drawing it afresh (drawFrame) only when no frame matches.
     void paint (juce::Graphics& g) override;
 
+    // Whether the frame the current state needs differs from the one last
+    // painted: the editor's timer can skip repainting a tube that looks the same.
+    bool hasFrameChanged() const;
+
     // Draws every layer of the picture for a glow level (0..1.15) and an odd
     // balance (0..1); the other state comes from the members below.
     void drawFrame (juce::Graphics& g, float glowLevel, float oddShare) const;
@@ -116,12 +120,15 @@ private:
     // Enough frames for the flicker of a steady glow to come round again.
     static constexpr size_t numCachedFrames = 8;
 
+    FrameKey currentKey (float pixelScale) const;
     const juce::Image& frameFor (const FrameKey& key);
 
     PictureSet tubeImages;
     PictureSet sharpTubeImages;
     std::array<CachedFrame, numCachedFrames> frames;
     juce::uint32 frameClock = 0;
+    FrameKey paintedKey;
+    float paintedPixelScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeVisualComponent)
 };

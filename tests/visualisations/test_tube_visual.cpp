@@ -548,6 +548,7 @@ TEST_F (TubeVisualTest, CachedFramesFollowEveryChangeOfState)
     for (const auto& step : steps)
     {
         step.change (tube);
+        EXPECT_TRUE (tube.hasFrameChanged()) << step.what;
         for (const float scale : { 1.0f, 2.0f })
         {
             SCOPED_TRACE (juce::String (step.what) + " at " + juce::String (scale) + "x");
@@ -568,6 +569,7 @@ TEST_F (TubeVisualTest, CachedFramesFollowEveryChangeOfState)
                         largest = d;
                         worst = { x, y };
                     }
+            EXPECT_FALSE (tube.hasFrameChanged());
             // Frames are shared by glow levels a hundredth apart. That moves
             // most pixels by a level or two and the socket pool's sharp rim
             // by a few more; the flicker itself moves them by twenty.
