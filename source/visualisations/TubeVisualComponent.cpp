@@ -61,7 +61,6 @@ TubeVisualComponent::TubeVisualComponent()
         {
             const auto t = static_cast<size_t> (tube), r = static_cast<size_t> (role);
             tubeImages[t][r] = embeddedPicture (tube, role, "");
-            sharpTubeImages[t][r] = embeddedPicture (tube, role, "_2x");
         }
     }
 
@@ -95,7 +94,13 @@ const juce::Image& TubeVisualComponent::getPicture (int tube, Picture which) con
 
 const juce::Image& TubeVisualComponent::getSharpPicture (int tube, Picture which) const
 {
-    return sharpTubeImages[static_cast<size_t> (juce::jlimit (0, numTubes - 1, tube))][static_cast<size_t> (which)];
+    // Decoded on first use: most windows never need them, and each set is
+    // four times the memory of the standard one.
+    const auto t = static_cast<size_t> (juce::jlimit (0, numTubes - 1, tube));
+    auto& picture = sharpTubeImages[t][static_cast<size_t> (which)];
+    if (! picture.isValid())
+        picture = embeddedPicture (static_cast<int> (t), static_cast<int> (which), "_2x");
+    return picture;
 }
 
 bool TubeVisualComponent::FrameKey::operator== (const FrameKey& other) const
@@ -197,8 +202,9 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     // the standard ones have (a large window on a high-density display),
     // when all three decoded.
     const bool sharp = iw * g.getInternalContext().getPhysicalPixelScaleFactor() > standardPictureWidth
-                       && sharpTubeImages[tube][dark].isValid() && sharpTubeImages[tube][lit].isValid()
-                       && sharpTubeImages[tube][bloom].isValid();
+                       && getSharpPicture (static_cast<int> (tube), dark).isValid()
+                       && getSharpPicture (static_cast<int> (tube), lit).isValid()
+                       && getSharpPicture (static_cast<int> (tube), bloom).isValid();
     const auto& images = sharp ? sharpTubeImages[tube] : tubeImages[tube];
     const float gx = picture.getX() + iw * art.glowX;
     const float gy = picture.getY() + ih * art.glowY;

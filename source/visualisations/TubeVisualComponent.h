@@ -124,7 +124,7 @@ private:
     const juce::Image& frameFor (const FrameKey& key);
 
     PictureSet tubeImages;
-    PictureSet sharpTubeImages;
+    mutable PictureSet sharpTubeImages;
     std::array<CachedFrame, numCachedFrames> frames;
     juce::uint32 frameClock = 0;
     FrameKey paintedKey;
