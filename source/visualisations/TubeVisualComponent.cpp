@@ -46,6 +46,27 @@ juce::ColourGradient radial (juce::Colour inner, float x, float y, juce::Colour 
     return juce::ColourGradient (inner, x, y, outer, edgeX, edgeY, true);
 }
 
+// Fills a glow in physical pixels: under a scaling transform the renderer
+// would use its transformed radial gradient, which costs far more per pixel
+// than the plain one it uses when the transform only moves things.
+void fillGlow (juce::Graphics& g, juce::ColourGradient gradient, juce::Rectangle<float> area, bool ellipse)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (scale != 1.0f)
+    {
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        gradient.point1 *= scale;
+        gradient.point2 *= scale;
+        area = area * scale;
+    }
+    g.setGradientFill (gradient);
+    if (ellipse)
+        g.fillEllipse (area);
+    else
+        g.fillRect (area);
+}
+
 juce::Rectangle<float> circle (float centreX, float centreY, float radius)
 {
     return { centreX - radius, centreY - radius, 2.0f * radius, 2.0f * radius };
@@ -223,25 +244,24 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     if (glowing)
     {
         const float ambientRadius = juce::jmax (w, h) * (0.58f + 0.36f * level);
-        g.setGradientFill (radial (glowColour.withAlpha (0.46f * level), gx, gy,
-                                   clear, gx + ambientRadius, gy + 0.85f * ambientRadius));
-        g.fillRect (bounds);
+        fillGlow (g, radial (glowColour.withAlpha (0.46f * level), gx, gy, clear, gx + ambientRadius, gy + 0.85f * ambientRadius),
+                  bounds, false);
 
         // The gradient ends on the diagonal, at coreRadius times root 2; it
         // is filled out to there so the glow fades to nothing instead of
         // stopping at an edge.
         const float coreRadius = iw * (0.48f + 0.25f * level);
-        g.setGradientFill (radial (coreColour.withAlpha (0.38f * level), gx, gy, clear, gx + coreRadius, gy + coreRadius));
-        g.fillEllipse (circle (gx, gy, coreRadius * juce::MathConstants<float>::sqrt2));
+        fillGlow (g, radial (coreColour.withAlpha (0.38f * level), gx, gy, clear, gx + coreRadius, gy + coreRadius),
+                  circle (gx, gy, coreRadius * juce::MathConstants<float>::sqrt2), true);
 
         if (art.beamGlow && level > 0.32f)
         {
             const auto centre = picture.getCentre();
             const float beamRadius = 0.65f * iw;
             const auto blue = juce::Colour (beamBlue);
-            g.setGradientFill (radial (blue.withAlpha (0.24f * (level - 0.32f) / 0.68f), centre.x, centre.y,
-                                       blue.withAlpha (0.0f), centre.x + beamRadius, centre.y));
-            g.fillEllipse (circle (centre.x, centre.y, beamRadius));
+            fillGlow (g, radial (blue.withAlpha (0.24f * (level - 0.32f) / 0.68f), centre.x, centre.y,
+                                 blue.withAlpha (0.0f), centre.x + beamRadius, centre.y),
+                      circle (centre.x, centre.y, beamRadius), true);
         }
     }
 
@@ -258,9 +278,9 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     {
         const float socketWidth = w * (0.62f + 0.32f * level);
         const float socketHeight = 26.0f + 12.0f * level;
-        g.setGradientFill (radial (glowColour.withAlpha (0.42f * level), w * 0.5f, h - 34.0f,
-                                   clear, w * 0.5f + socketWidth * 0.5f, h - 38.0f + socketHeight));
-        g.fillEllipse (w * 0.5f - socketWidth * 0.5f, h - 40.0f, socketWidth, socketHeight);
+        fillGlow (g, radial (glowColour.withAlpha (0.42f * level), w * 0.5f, h - 34.0f,
+                             clear, w * 0.5f + socketWidth * 0.5f, h - 38.0f + socketHeight),
+                  { w * 0.5f - socketWidth * 0.5f, h - 40.0f, socketWidth, socketHeight }, true);
 
         // The glow mirrored in the polished shelf: flipped about the shelf
         // line, squashed and dropped a little.
@@ -310,8 +330,8 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
             g.drawImage (bloomPicture, halo, juce::RectanglePlacement::stretchToFit, true);
 
             const float hotRadius = iw * (0.24f + 0.16f * spill);
-            g.setGradientFill (radial (coreColour.withAlpha (0.32f * spill), gx, gy, clear, gx + hotRadius, gy + hotRadius));
-            g.fillEllipse (circle (gx, gy, hotRadius * juce::MathConstants<float>::sqrt2));
+            fillGlow (g, radial (coreColour.withAlpha (0.32f * spill), gx, gy, clear, gx + hotRadius, gy + hotRadius),
+                      circle (gx, gy, hotRadius * juce::MathConstants<float>::sqrt2), true);
         }
     }
 
