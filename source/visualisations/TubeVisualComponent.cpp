@@ -196,6 +196,40 @@ const juce::Image& TubeVisualComponent::frameFor (const FrameKey& key)
     return oldest.image;
 }
 
+const juce::Image& TubeVisualComponent::getScaledPicture (Picture which) const
+{
+    return scaledPictures[static_cast<size_t> (which)].image;
+}
+
+void TubeVisualComponent::drawScaledPicture (juce::Graphics& g, const juce::Image& source, Picture which,
+                                             juce::Rectangle<float> picture, float opacity) const
+{
+    // The picture is resampled once into the physical pixels it covers; the
+    // layer keeps the picture's sub-pixel position, so blitting it at whole
+    // pixels gives what drawing the picture there directly would.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto physical = picture * scale;
+    const auto box = physical.getSmallestIntegerContainer();
+    if (box.isEmpty())
+        return;
+
+    auto& layer = scaledPictures[static_cast<size_t> (which)];
+    if (! layer.image.isValid() || ! (layer.source == source) || layer.area != physical)
+    {
+        layer.image = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
+        juce::Graphics layerGraphics (layer.image);
+        layerGraphics.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        layerGraphics.drawImage (source, physical.translated (static_cast<float> (-box.getX()), static_cast<float> (-box.getY())));
+        layer.source = source;
+        layer.area = physical;
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    g.setOpacity (opacity);
+    g.drawImageAt (layer.image, box.getX(), box.getY());
+}
+
 void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float oddShare) const
 {
     const auto w = static_cast<float> (getWidth());
@@ -304,21 +338,15 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     if (images[dark].isValid())
-    {
-        g.setOpacity (1.0f);
-        g.drawImage (images[dark], picture);
-    }
+        drawScaledPicture (g, images[dark], dark, picture, 1.0f);
 
     if (images[lit].isValid() && raw > 0.01f)
-    {
-        g.setOpacity (juce::jlimit (0.0f, 1.0f, 1.12f * std::pow (level, 0.78f)));
-        g.drawImage (images[lit], picture);
-    }
+        drawScaledPicture (g, images[lit], lit, picture, juce::jlimit (0.0f, 1.0f, 1.12f * std::pow (level, 0.78f)));
 
     if (bloomPicture.isValid() && raw > 0.04f)
     {
-        g.setOpacity (juce::jlimit (0.0f, 1.0f, 0.92f * std::pow (raw, 1.05f)));
-        g.drawImage (bloomPicture, picture);
+        drawScaledPicture (g, bloomPicture, bloom, picture, juce::jlimit (0.0f, 1.0f, 0.92f * std::pow (raw, 1.05f)));
+        g.setOpacity (1.0f);
 
         // Driven hard, the glow spills past the glass as a coloured halo
         // with a hot core; it stops growing near full glow.

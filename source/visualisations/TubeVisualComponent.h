@@ -80,6 +80,10 @@ public:
     // pixel densities; invalid when it failed to decode.
     const juce::Image& getSharpPicture (int tube, Picture which) const;
 
+    // One picture of the current tube as last drawn: resampled to the
+    // physical pixels it covers; invalid before the first drawing.
+    const juce::Image& getScaledPicture (Picture which) const;
+
     // Glow levels and odd balances that differ by less than these steps
     // share one cached frame: under a level of brightness apart.
     static constexpr float glowStep = 0.01f;
@@ -120,11 +124,23 @@ private:
     // Enough frames for the flicker of a steady glow to come round again.
     static constexpr size_t numCachedFrames = 8;
 
+    // A picture resampled once to where it is drawn, in physical pixels.
+    struct ScaledPicture
+    {
+        juce::Image source;
+        juce::Rectangle<float> area;
+        juce::Image image;
+    };
+
+    void drawScaledPicture (juce::Graphics& g, const juce::Image& source, Picture which, juce::Rectangle<float> picture,
+                            float opacity) const;
+
     FrameKey currentKey (float pixelScale) const;
     const juce::Image& frameFor (const FrameKey& key);
 
     PictureSet tubeImages;
     mutable PictureSet sharpTubeImages;
+    mutable std::array<ScaledPicture, numPictures> scaledPictures;
     std::array<CachedFrame, numCachedFrames> frames;
     juce::uint32 frameClock = 0;
     FrameKey paintedKey;

@@ -191,19 +191,20 @@ TEST_F (TubeVisualTest, SharpPicturesOnlyWhereTheStandardOnesRunOutOfPixels)
             g.addTransform (juce::AffineTransform::scale (c.pixelScale));
             tube.drawFrame (g, tube.getGlowLevel(), tube.oddBalance);
         }
-        for (const auto which : { TubeVisualComponent::dark, TubeVisualComponent::lit, TubeVisualComponent::bloom })
+        // All three layers come from one set; the bloom is also drawn
+        // directly, as the shelf's reflection and the halo, and shows which.
+        const auto& expected = c.sharp ? tube.getSharpPicture (0, TubeVisualComponent::bloom)
+                                       : tube.getPicture (0, TubeVisualComponent::bloom);
+        const auto& other = c.sharp ? tube.getPicture (0, TubeVisualComponent::bloom)
+                                    : tube.getSharpPicture (0, TubeVisualComponent::bloom);
+        int drawn = 0, otherDrawn = 0;
+        for (const auto& draw : context.pictures)
         {
-            const auto& expected = c.sharp ? tube.getSharpPicture (0, which) : tube.getPicture (0, which);
-            const auto& other = c.sharp ? tube.getPicture (0, which) : tube.getSharpPicture (0, which);
-            int drawn = 0, otherDrawn = 0;
-            for (const auto& draw : context.pictures)
-            {
-                drawn += draw.image == expected ? 1 : 0;
-                otherDrawn += draw.image == other ? 1 : 0;
-            }
-            EXPECT_GT (drawn, 0) << "picture " << static_cast<int> (which);
-            EXPECT_EQ (0, otherDrawn) << "picture " << static_cast<int> (which);
+            drawn += draw.image == expected ? 1 : 0;
+            otherDrawn += draw.image == other ? 1 : 0;
         }
+        EXPECT_GT (drawn, 0);
+        EXPECT_EQ (0, otherDrawn);
     }
 }
 
@@ -229,11 +230,12 @@ TEST_F (TubeVisualTest, LayersFollowTheGlowLevel)
         const auto painting = paint (tube);
         const auto& bloom = tube.getPicture (0, TubeVisualComponent::bloom);
 
-        EXPECT_EQ (1, countDraws (painting, tube.getPicture (0, TubeVisualComponent::dark), false));
-        EXPECT_EQ (c.lit ? 1 : 0, countDraws (painting, tube.getPicture (0, TubeVisualComponent::lit), false));
-        // Glowing, the bloom is drawn once as its reflection in the shelf,
-        // and once more over the tube when it blooms.
-        EXPECT_EQ ((c.glows ? 1 : 0) + (c.bloom ? 1 : 0), countDraws (painting, bloom, false));
+        // The tube's own layers are drawn from their resampled copies.
+        EXPECT_EQ (1, countDraws (painting, tube.getScaledPicture (TubeVisualComponent::dark), false));
+        EXPECT_EQ (c.lit ? 1 : 0, countDraws (painting, tube.getScaledPicture (TubeVisualComponent::lit), false));
+        EXPECT_EQ (c.bloom ? 1 : 0, countDraws (painting, tube.getScaledPicture (TubeVisualComponent::bloom), false));
+        // Glowing, the bloom picture itself is drawn as its reflection in the shelf.
+        EXPECT_EQ (c.glows ? 1 : 0, countDraws (painting, bloom, false));
         EXPECT_EQ (c.halo ? 1 : 0, countDraws (painting, bloom, true));
         // ambient, core and socket glow, plus the hot core of the halo
         EXPECT_EQ ((c.glows ? 3 : 0) + (c.halo ? 1 : 0), countRadialFills (painting));
@@ -324,17 +326,16 @@ TEST_F (TubeVisualTest, PictureKeepsItsAspectAboveTheShelf)
         SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
         tube.setSize (c.w, c.h);
         const auto painting = paint (tube);
-        const auto& dark = tube.getPicture (0, TubeVisualComponent::dark);
-        ASSERT_EQ (1, countDraws (painting, dark, false));
+        const auto& layer = tube.getScaledPicture (TubeVisualComponent::dark);
+        ASSERT_EQ (1, countDraws (painting, layer, false));
         for (const auto& draw : painting.pictures)
         {
-            if (draw.image != dark)
+            if (draw.image != layer)
                 continue;
-            const auto drawn = dark.getBounds().toFloat().transformedBy (draw.transform);
-            EXPECT_NEAR (c.picture.getX(), drawn.getX(), 0.01f);
-            EXPECT_NEAR (c.picture.getY(), drawn.getY(), 0.01f);
-            EXPECT_NEAR (c.picture.getWidth(), drawn.getWidth(), 0.01f);
-            EXPECT_NEAR (c.picture.getHeight(), drawn.getHeight(), 0.01f);
+            // Resampled to the pixels the picture covers, drawn pixel on pixel.
+            const auto drawn = layer.getBounds().toFloat().transformedBy (draw.transform);
+            EXPECT_EQ (c.picture.getSmallestIntegerContainer(), drawn.getSmallestIntegerContainer());
+            EXPECT_EQ (c.picture.getSmallestIntegerContainer().getWidth(), layer.getWidth());
         }
     }
 }
