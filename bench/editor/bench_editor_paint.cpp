@@ -22,6 +22,13 @@ namespace
 
 constexpr int warmUpTicks = 60;
 
+std::string sceneLabel (int scene, float scale)
+{
+    const auto& scenes = orvalis::snapshot::windowScenes();
+    return (juce::String (scenes[static_cast<size_t> (scene)].fileName) + " at " + juce::String (scale, 0) + "x")
+        .toStdString();
+}
+
 template <typename ChildType>
 juce::Rectangle<int> childBounds (juce::Component& editor)
 {
@@ -96,7 +103,7 @@ void paintFrames (benchmark::State& state, int scene, Region region, float scale
         paint();
         benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
     }
-    state.SetLabel ((juce::String (scenes[static_cast<size_t> (scene)].fileName) + " at " + juce::String (scale, 0) + "x").toStdString());
+    state.SetLabel (sceneLabel (scene, scale));
 }
 
 // One child of the window painted on its own, without the editor beneath.
@@ -139,7 +146,7 @@ void paintChild (benchmark::State& state, int scene, float scale)
         paint();
         benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
     }
-    state.SetLabel ((juce::String (scenes[static_cast<size_t> (scene)].fileName) + " at " + juce::String (scale, 0) + "x").toStdString());
+    state.SetLabel (sceneLabel (scene, scale));
 }
 
 void paintStrip (benchmark::State& state, int scene, float scale)
@@ -184,7 +191,7 @@ void drawTubeFrame (benchmark::State& state, int scene, float scale)
         tube->drawFrame (g, tube->getGlowLevel(), tube->oddBalance);
         benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
     }
-    state.SetLabel ((juce::String (scenes[static_cast<size_t> (scene)].fileName) + " at " + juce::String (scale, 0) + "x").toStdString());
+    state.SetLabel (sceneLabel (scene, scale));
 }
 
 void paintWholeWindow (benchmark::State& state, int scene, float scale)

@@ -13,7 +13,8 @@ namespace
 {
 
 // The file stems of the tubes' pictures, in table order.
-constexpr const char* pictureStems[TubeVisualComponent::numTubes] { "300b", "el34", "kt88", "12ax7", "2a3", "6l6gc", "6sn7" };
+constexpr const char* pictureStems[TubeVisualComponent::numTubes] { "300b", "el34", "kt88", "12ax7",
+                                                                    "2a3",  "6l6gc", "6sn7" };
 constexpr const char* pictureRoles[TubeVisualComponent::numPictures] { "dark", "lit", "bloom" };
 
 // An embedded picture by its resource name, e.g. tube_kt88_lit_png;
@@ -77,13 +78,8 @@ juce::Rectangle<float> circle (float centreX, float centreY, float radius)
 TubeVisualComponent::TubeVisualComponent()
 {
     for (int tube = 0; tube < numTubes; ++tube)
-    {
         for (int role = 0; role < numPictures; ++role)
-        {
-            const auto t = static_cast<size_t> (tube), r = static_cast<size_t> (role);
-            tubeImages[t][r] = embeddedPicture (tube, role, "");
-        }
-    }
+            tubeImages[static_cast<size_t> (tube)][static_cast<size_t> (role)] = embeddedPicture (tube, role, "");
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setTooltip ("Click to swap vacuum tube presets");
@@ -127,7 +123,8 @@ const juce::Image& TubeVisualComponent::getSharpPicture (int tube, Picture which
 bool TubeVisualComponent::FrameKey::operator== (const FrameKey& other) const
 {
     return tube == other.tube && glowSteps == other.glowSteps && oddSteps == other.oddSteps
-           && powerOff == other.powerOff && width == other.width && height == other.height && pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight;
+           && powerOff == other.powerOff && width == other.width && height == other.height
+           && pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight;
 }
 
 TubeVisualComponent::FrameKey TubeVisualComponent::currentKey (float pixelScale) const
@@ -180,16 +177,21 @@ const juce::Image& TubeVisualComponent::frameFor (const FrameKey& key)
 
     auto& oldest = *std::min_element (frames.begin(), frames.end(),
                                       [] (const CachedFrame& a, const CachedFrame& b) { return a.lastUse < b.lastUse; });
-    if (! oldest.image.isValid() || oldest.image.getWidth() != key.pixelWidth || oldest.image.getHeight() != key.pixelHeight)
+    if (! oldest.image.isValid() || oldest.image.getWidth() != key.pixelWidth
+        || oldest.image.getHeight() != key.pixelHeight)
         oldest.image = juce::Image (juce::Image::ARGB, key.pixelWidth, key.pixelHeight, true);
     else
         oldest.image.clear (oldest.image.getBounds());
 
     {
         juce::Graphics g (oldest.image);
-        g.addTransform (juce::AffineTransform::scale (static_cast<float> (key.pixelWidth) / static_cast<float> (getWidth()),
-                                                      static_cast<float> (key.pixelHeight) / static_cast<float> (getHeight())));
-        drawFrame (g, static_cast<float> (key.glowSteps) * glowStep, static_cast<float> (key.oddSteps) * oddBalanceStep);
+        g.addTransform (juce::AffineTransform::scale (
+            static_cast<float> (key.pixelWidth) / static_cast<float> (getWidth()),
+            static_cast<float> (key.pixelHeight) / static_cast<float> (getHeight())));
+        // Drawn at the step's own level, so every state sharing the frame
+        // sees exactly what that level looks like.
+        drawFrame (g, static_cast<float> (key.glowSteps) * glowStep,
+                   static_cast<float> (key.oddSteps) * oddBalanceStep);
     }
     oldest.key = key;
     oldest.lastUse = frameClock;
@@ -219,7 +221,8 @@ void TubeVisualComponent::drawScaledPicture (juce::Graphics& g, const juce::Imag
         layer.image = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
         juce::Graphics layerGraphics (layer.image);
         layerGraphics.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        layerGraphics.drawImage (source, physical.translated (static_cast<float> (-box.getX()), static_cast<float> (-box.getY())));
+        layerGraphics.drawImage (source, physical.translated (static_cast<float> (-box.getX()),
+                                                              static_cast<float> (-box.getY())));
         layer.source = source;
         layer.area = physical;
     }
@@ -278,7 +281,8 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     if (glowing)
     {
         const float ambientRadius = juce::jmax (w, h) * (0.58f + 0.36f * level);
-        fillGlow (g, radial (glowColour.withAlpha (0.46f * level), gx, gy, clear, gx + ambientRadius, gy + 0.85f * ambientRadius),
+        fillGlow (g, radial (glowColour.withAlpha (0.46f * level), gx, gy,
+                             clear, gx + ambientRadius, gy + 0.85f * ambientRadius),
                   bounds, false);
 
         // The gradient ends on the diagonal, at coreRadius times root 2; it

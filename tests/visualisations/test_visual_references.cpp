@@ -142,7 +142,8 @@ void checkAgainstReference (const juce::Image& image, const juce::String& name, 
     if (difference.beyondSmall > 0)
     {
         // Kept for a look at what changed.
-        const auto actualFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-actual.png");
+        const auto actualFile =
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-actual.png");
         actualFile.deleteFile();
         juce::FileOutputStream out (actualFile);
         juce::PNGImageFormat png;
