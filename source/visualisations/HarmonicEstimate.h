@@ -27,9 +27,9 @@ std::uint32_t thdBadgeColour (const EngineParameters& p, const HarmonicLevels& l
 
 // The harmonic meters read a level in dB on a scale from meterFloorDb
 // (empty) to meterTopDb (full): the largest level any order reaches,
-// 0.36, is -8.9 dB, and the presets' levels lie between -55 and -20 dB,
-// which a linear bar would show as a sliver or nothing.
-inline constexpr float meterFloorDb = -60.0f;
+// 0.36, is -8.9 dB, and the presets' levels that are not zero lie between
+// about -67 and -23 dB, which a linear bar shows as a sliver or nothing.
+inline constexpr float meterFloorDb = -70.0f;
 inline constexpr float meterTopDb = -10.0f;
 
 // How much of a meter's bar a level (amplitude, 0..0.36) fills, 0..1.

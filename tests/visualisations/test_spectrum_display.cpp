@@ -125,11 +125,12 @@ TEST (HarmonicMeters, ReadInDecibelsOnAScaleTheLevelsFill)
     };
     const Case cases[] {
         { 0.0f, 0.0f, "-" },
-        { 0.0005f, 0.0f, "-" },          // below -60 dB
-        { 0.001f, 0.0f, "-60" },         // the scale's floor
-        { 0.01f, 0.4f, "-40" },
-        { 0.0447f, 0.665f, "-27" },      // the 2nd at the default settings
-        { 0.1f, 0.8f, "-20" },
+        { 0.0001f, 0.0f, "-" },          // below the scale
+        { 0.000317f, 0.0f, "-70" },      // the scale's floor
+        { 0.0005f, 0.0662f, "-66" },     // near the 6SN7GT preset's 5th
+        { 0.01f, 0.5f, "-40" },
+        { 0.0447f, 0.7175f, "-27" },     // the 2nd at the default settings
+        { 0.1f, 0.8333f, "-20" },
         { 0.36f, 1.0f, "-9" },           // the most any order reaches
     };
     for (const auto& c : cases)
@@ -142,20 +143,24 @@ TEST (HarmonicMeters, ReadInDecibelsOnAScaleTheLevelsFill)
 
 TEST (HarmonicMeters, EveryPresetShowsItsMainOrdersAsAReadableBar)
 {
-    // The order a preset is built on fills at least a quarter of its meter.
+    // The order a preset is built on fills at least a third of its meter,
+    // and every order it uses shows at least a little.
     for (const auto& preset : getTubePresets())
     {
         SCOPED_TRACE (preset.name);
         const auto levels = estimateHarmonicLevels (preset.values);
         const float strongest = std::max ({ levels.level2, levels.level3, levels.level4, levels.level5 });
-        EXPECT_GT (harmonicMeterFraction (strongest), 0.25f);
-        // Orders a preset leaves at zero stay empty.
+        EXPECT_GT (harmonicMeterFraction (strongest), 1.0f / 3.0f);
+        // Orders a preset leaves at zero stay empty; the others show.
         const float amounts[] { preset.values.h2, preset.values.h3, preset.values.h4, preset.values.h5 };
         const float orderLevels[] { levels.level2, levels.level3, levels.level4, levels.level5 };
         for (size_t order = 0; order < std::size (amounts); ++order)
-            if (amounts[order] <= 0.0f) {
+        {
+            if (amounts[order] <= 0.0f)
                 EXPECT_EQ (0.0f, harmonicMeterFraction (orderLevels[order])) << "order " << order + 2;
-            }
+            else
+                EXPECT_GT (harmonicMeterFraction (orderLevels[order]), 0.0f) << "order " << order + 2;
+        }
     }
 }
 
