@@ -1,39 +1,237 @@
-// How long one full repaint of the plug-in window takes with the software
-// renderer: the editor and all its children painted into an 860 x 568 image,
-// in the state the snapshot tool shows (audio flowing, split view, tube lit).
-// The window repaints every 33 ms tick; the mean time per frame is the
-// benchmark's own time, and should stay well inside the tick (about 8 ms).
+// How long repainting the plug-in window takes with the software renderer,
+// in the states the snapshot tool shows. Between two frames the test tone
+// runs through the processor and the editor's timer ticks once (neither is
+// timed), so every frame paints live content: caches meet a moving glow and
+// a changing spectrum, as in a host.
+//
+// paintWholeWindow: the editor and all its children at 1x or 2x pixel scale.
+// A full repaint should stay within 4 ms at 1x and 10 ms at 2x.
+// paintStrip, paintTube: the analysis strip or the tube picture alone.
+// drawTubeFrame: the tube drawn without its frame cache, the worst case.
+// paintRegion: only one region of the window (the clip a repaint of that
+// region gives), at 1x, to show what each part costs on its own.
 
 #include "WindowSnapshots.h"
+#include "visualisations/SpectrumAndCurveDisplay.h"
+#include "visualisations/TubeVisualComponent.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
 
-void paintWholeWindow (benchmark::State& state, int scene)
+constexpr int warmUpTicks = 60;
+
+std::string sceneLabel (int scene, float scale)
+{
+    const auto& scenes = orvalis::snapshot::windowScenes();
+    return (juce::String (scenes[static_cast<size_t> (scene)].fileName) + " at " + juce::String (scale, 0) + "x")
+        .toStdString();
+}
+
+template <typename ChildType>
+juce::Rectangle<int> childBounds (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<ChildType*> (child) != nullptr)
+            return child->getBounds();
+    return {};
+}
+
+enum class Region
+{
+    whole,
+    spectrum, // the live spectrum panel, left part of the analysis strip
+    curve,    // the transfer curve panel, right part of the strip
+    tube,
+    meters, // the input and output level meters at the bottom right
+    lamp    // the glowing logo lamp at the top left
+};
+
+juce::Rectangle<int> regionBounds (juce::Component& editor, Region region)
+{
+    const auto strip = childBounds<orvalis::SpectrumAndCurveDisplay> (editor);
+    const int spectrumWidth = juce::jmin (strip.getWidth(), static_cast<int> (0.6 * (strip.getWidth() - 10)));
+    switch (region)
+    {
+        case Region::whole:
+            return editor.getLocalBounds();
+        case Region::spectrum:
+            return strip.withWidth (spectrumWidth);
+        case Region::curve:
+            return strip.withTrimmedLeft (spectrumWidth + 10);
+        case Region::tube:
+            return childBounds<orvalis::TubeVisualComponent> (editor);
+        case Region::meters:
+            // Where the window's layout puts the two stereo meters.
+            return { 752, 472, 80, 76 };
+        case Region::lamp:
+            return { 14, 10, 38, 42 };
+    }
+    return {};
+}
+
+void paintFrames (benchmark::State& state, int scene, Region region, float scale)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     orvalis::snapshot::WindowRig rig;
     const auto& scenes = orvalis::snapshot::windowScenes();
     scenes[static_cast<size_t> (scene)].setUp (rig.getProcessor(), rig.getEditor());
-    rig.run (60);
 
     auto& editor = rig.getEditor();
-    juce::Image frame (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    for (auto _ : state)
+    const auto area = regionBounds (editor, region);
+    juce::Image frame (juce::Image::ARGB, juce::roundToInt (static_cast<float> (editor.getWidth()) * scale),
+                       juce::roundToInt (static_cast<float> (editor.getHeight()) * scale), true);
+    const auto paint = [&]
     {
         juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (area);
         editor.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (frame.getPixelAt (430, 284));
+    };
+    for (int tick = 0; tick < warmUpTicks; ++tick)
+    {
+        rig.run (1);
+        paint();
     }
-    state.SetLabel (scenes[static_cast<size_t> (scene)].fileName);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.run (1);
+        state.ResumeTiming();
+
+        paint();
+        benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
+    }
+    state.SetLabel (sceneLabel (scene, scale));
+}
+
+// One child of the window painted on its own, without the editor beneath.
+template <typename ChildType>
+void paintChild (benchmark::State& state, int scene, float scale)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    orvalis::snapshot::WindowRig rig;
+    const auto& scenes = orvalis::snapshot::windowScenes();
+    scenes[static_cast<size_t> (scene)].setUp (rig.getProcessor(), rig.getEditor());
+
+    juce::Component* child = nullptr;
+    for (auto* c : rig.getEditor().getChildren())
+        if (dynamic_cast<ChildType*> (c) != nullptr)
+            child = c;
+    if (child == nullptr)
+    {
+        state.SkipWithError ("child not found");
+        return;
+    }
+    juce::Image frame (juce::Image::ARGB, juce::roundToInt (static_cast<float> (child->getWidth()) * scale),
+                       juce::roundToInt (static_cast<float> (child->getHeight()) * scale), true);
+    const auto paint = [&]
+    {
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        child->paintEntireComponent (g, true);
+    };
+    for (int tick = 0; tick < warmUpTicks; ++tick)
+    {
+        rig.run (1);
+        paint();
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.run (1);
+        state.ResumeTiming();
+
+        paint();
+        benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
+    }
+    state.SetLabel (sceneLabel (scene, scale));
+}
+
+void paintStrip (benchmark::State& state, int scene, float scale)
+{
+    paintChild<orvalis::SpectrumAndCurveDisplay> (state, scene, scale);
+}
+
+void paintTube (benchmark::State& state, int scene, float scale)
+{
+    paintChild<orvalis::TubeVisualComponent> (state, scene, scale);
+}
+
+// The tube drawn afresh every frame: what a frame costs while the glow is
+// still moving (after a knob turn) and no cached frame matches.
+void drawTubeFrame (benchmark::State& state, int scene, float scale)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    orvalis::snapshot::WindowRig rig;
+    const auto& scenes = orvalis::snapshot::windowScenes();
+    scenes[static_cast<size_t> (scene)].setUp (rig.getProcessor(), rig.getEditor());
+    rig.run (warmUpTicks);
+
+    orvalis::TubeVisualComponent* tube = nullptr;
+    for (auto* c : rig.getEditor().getChildren())
+        if (auto* t = dynamic_cast<orvalis::TubeVisualComponent*> (c))
+            tube = t;
+    if (tube == nullptr)
+    {
+        state.SkipWithError ("tube not found");
+        return;
+    }
+    juce::Image frame (juce::Image::ARGB, juce::roundToInt (static_cast<float> (tube->getWidth()) * scale),
+                       juce::roundToInt (static_cast<float> (tube->getHeight()) * scale), true);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.run (1);
+        state.ResumeTiming();
+
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        tube->drawFrame (g, tube->getGlowLevel(), tube->oddBalance);
+        benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
+    }
+    state.SetLabel (sceneLabel (scene, scale));
+}
+
+void paintWholeWindow (benchmark::State& state, int scene, float scale)
+{
+    paintFrames (state, scene, Region::whole, scale);
+}
+
+void paintRegion (benchmark::State& state, int scene, Region region)
+{
+    paintFrames (state, scene, region, 1.0f);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE (paintWholeWindow, defaultState, 0)->Unit (benchmark::kMillisecond)->Iterations (100);
-BENCHMARK_CAPTURE (paintWholeWindow, splitOff, 2)->Unit (benchmark::kMillisecond)->Iterations (100);
-BENCHMARK_CAPTURE (paintWholeWindow, highDriveOdd, 3)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintWholeWindow, defaultState1x, 0, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintWholeWindow, powerOff1x, 1, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintWholeWindow, splitOff1x, 2, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintWholeWindow, highDriveOdd1x, 3, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintWholeWindow, defaultState2x, 0, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK_CAPTURE (paintWholeWindow, powerOff2x, 1, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK_CAPTURE (paintWholeWindow, splitOff2x, 2, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK_CAPTURE (paintWholeWindow, highDriveOdd2x, 3, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+
+BENCHMARK_CAPTURE (paintRegion, spectrumSplit, 0, Region::spectrum)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintRegion, spectrumNormal, 2, Region::spectrum)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintRegion, curve, 0, Region::curve)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintRegion, tube, 0, Region::tube)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintRegion, tubeHighDrive, 3, Region::tube)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintRegion, meters, 0, Region::meters)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintRegion, lamp, 0, Region::lamp)->Unit (benchmark::kMillisecond)->Iterations (100);
+
+BENCHMARK_CAPTURE (paintStrip, split1x, 0, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintStrip, normal1x, 2, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintStrip, split2x, 0, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK_CAPTURE (paintStrip, normal2x, 2, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK_CAPTURE (paintTube, default1x, 0, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintTube, highDrive1x, 3, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (paintTube, default2x, 0, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK_CAPTURE (paintTube, highDrive2x, 3, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK_CAPTURE (drawTubeFrame, highDrive1x, 3, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+BENCHMARK_CAPTURE (drawTubeFrame, highDrive2x, 3, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (30);
 
 BENCHMARK_MAIN();

@@ -38,4 +38,25 @@ std::uint32_t thdBadgeColour (const EngineParameters& p, const HarmonicLevels& l
     return palette::evenAmber;
 }
 
+namespace
+{
+    float levelDb (float level)
+    {
+        return level > 0.0f ? 20.0f * std::log10 (level) : -1000.0f;
+    }
+} // namespace
+
+float harmonicMeterFraction (float level)
+{
+    return std::clamp ((levelDb (level) - meterFloorDb) / (meterTopDb - meterFloorDb), 0.0f, 1.0f);
+}
+
+juce::String harmonicMeterText (float level)
+{
+    const float db = levelDb (level);
+    if (db < meterFloorDb)
+        return "-";
+    return juce::String (juce::roundToInt (db));
+}
+
 } // namespace orvalis

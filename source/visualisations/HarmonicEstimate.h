@@ -2,6 +2,8 @@
 
 #include "engine/EngineParameters.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 
 namespace orvalis
@@ -22,5 +24,18 @@ HarmonicLevels estimateHarmonicLevels (const EngineParameters& p);
 
 // Grey while bypassed; red above 14 %, orange above 8 %, else amber.
 std::uint32_t thdBadgeColour (const EngineParameters& p, const HarmonicLevels& levels);
+
+// The harmonic meters read a level in dB on a scale from meterFloorDb
+// (empty) to meterTopDb (full): the largest level any order reaches,
+// 0.36, is -8.9 dB, and the presets' levels that are not zero lie between
+// about -67 and -23 dB, which a linear bar shows as a sliver or nothing.
+inline constexpr float meterFloorDb = -70.0f;
+inline constexpr float meterTopDb = -10.0f;
+
+// How much of a meter's bar a level (amplitude, 0..0.36) fills, 0..1.
+float harmonicMeterFraction (float level);
+
+// The level as a meter prints it: whole dB ("-27"), or "-" below the scale.
+juce::String harmonicMeterText (float level);
 
 } // namespace orvalis

@@ -19,7 +19,7 @@ namespace
     constexpr float magnitudeScale = 1.0f / 512.0f;
 } // namespace
 
-void SpectrumAndCurveDisplay::updateAnalysis()
+bool SpectrumAndCurveDisplay::readAndAnalyse()
 {
     std::array<AnalysisFrame, framesPerRead> frames;
     bool anyArrived = false;
@@ -52,13 +52,21 @@ void SpectrumAndCurveDisplay::updateAnalysis()
     }
     else
     {
-        // No audio is being processed at all: every line sinks to the floor.
+        // No audio is being processed at all: every line sinks to the floor,
+        // and once all of them lie there nothing moves any more.
+        bool sank = false;
         for (auto& spectrum : spectra)
+        {
             for (auto& level : spectrum)
-                level = std::max (level - idleFallDb, floorDb);
+            {
+                const float lowered = std::max (level - idleFallDb, floorDb);
+                sank = sank || lowered != level;
+                level = lowered;
+            }
+        }
+        return sank;
     }
-
-    repaint();
+    return true;
 }
 
 void SpectrumAndCurveDisplay::analyseSlot (int slot)

@@ -34,15 +34,42 @@ void SpectrumAndCurveDisplay::setSplitView (bool split)
     repaint();
 }
 
-void SpectrumAndCurveDisplay::paint (juce::Graphics& g)
+bool SpectrumAndCurveDisplay::updateAnalysis()
+{
+    const bool spectraMoved = readAndAnalyse();
+
+    // Only what changed is repainted: the spectrum panel while its lines move
+    // or its badge changes, the curve panel when the settings change its curve.
+    const auto p = processor.getParameterSnapshot();
+    const auto spectrumKey = spectrumPanelKey (p);
+    const auto curveKey = curvePanelKey (p);
+    const bool spectrumChanged = spectraMoved || spectrumKey != paintedSpectrumKey;
+    const bool curveChanged = curveKey != paintedCurveKey;
+    if (spectrumChanged)
+        repaint (getSpectrumPanelBounds().expanded (1.0f).getSmallestIntegerContainer());
+    if (curveChanged)
+        repaint (getCurvePanelBounds().expanded (1.0f).getSmallestIntegerContainer());
+    return spectrumChanged || curveChanged;
+}
+
+juce::Rectangle<float> SpectrumAndCurveDisplay::getSpectrumPanelBounds() const
 {
     const auto width = static_cast<float> (getWidth());
-    const auto height = static_cast<float> (getHeight());
-    const float spectrumWidth = std::min (width, 0.6f * (width - 10.0f));
-    const float gap = std::min (width - spectrumWidth, 10.0f);
+    return { 0.0f, 0.0f, std::min (width, 0.6f * (width - 10.0f)), static_cast<float> (getHeight()) };
+}
 
-    paintSpectrumPanel (g, { 0.0f, 0.0f, spectrumWidth, height });
-    paintCurvePanel (g, { spectrumWidth + gap, 0.0f, width - spectrumWidth - gap, height });
+juce::Rectangle<float> SpectrumAndCurveDisplay::getCurvePanelBounds() const
+{
+    const auto width = static_cast<float> (getWidth());
+    const float spectrumWidth = getSpectrumPanelBounds().getWidth();
+    const float gap = std::min (width - spectrumWidth, 10.0f);
+    return { spectrumWidth + gap, 0.0f, width - spectrumWidth - gap, static_cast<float> (getHeight()) };
+}
+
+void SpectrumAndCurveDisplay::paint (juce::Graphics& g)
+{
+    paintSpectrumPanel (g, getSpectrumPanelBounds());
+    paintCurvePanel (g, getCurvePanelBounds());
 }
 
 void SpectrumAndCurveDisplay::resized()

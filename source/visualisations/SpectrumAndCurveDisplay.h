@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/OrvalisAudioProcessor.h"
+#include "visualisations/LayerCache.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,8 +30,10 @@ public:
     void resized() override;
 
     // Once per editor tick: drains the analysis stream, analyses the view
-    // shown (or lets every spectrum sink while no audio flows) and repaints.
-    void updateAnalysis();
+    // shown (or lets every spectrum sink while no audio flows) and repaints
+    // the panels whose content changed. Returns whether it asked for any
+    // repaint, so a caller can skip its own when nothing here moved.
+    bool updateAnalysis();
 
     bool isSplitView() const;
     void setSplitView (bool split);
@@ -38,15 +41,31 @@ public:
     // Smoothed level in dB of one bin of one ring slot.
     float spectrumLevel (int slot, int bin) const;
 
+    // The spectrum panel and the curve panel, in the component's coordinates.
+    juce::Rectangle<float> getSpectrumPanelBounds() const;
+    juce::Rectangle<float> getCurvePanelBounds() const;
+
 private:
+    // Drains the stream and updates the spectra; returns whether they moved.
+    bool readAndAnalyse();
     void analyseSlot (int slot);
+
+    // Keys of what the two panels show apart from the live spectra; a panel
+    // whose key is unchanged and whose spectra did not move needs no repaint.
+    std::uint64_t spectrumPanelKey (const EngineParameters& p) const;
+    static std::uint64_t curvePanelKey (const EngineParameters& p);
+
+    void drawSpectrumBackdrop (juce::Graphics& g, juce::Rectangle<float> panel) const;
+    void drawCurvePanel (juce::Graphics& g, juce::Rectangle<float> panel, const EngineParameters& p) const;
 
     void drawPanelFrame (juce::Graphics& g, juce::Rectangle<float> panel, const juce::String& title) const;
     void paintSpectrumPanel (juce::Graphics& g, juce::Rectangle<float> panel);
     void paintCurvePanel (juce::Graphics& g, juce::Rectangle<float> panel);
 
     // Builds the trace of one spectrum on a log-frequency axis across the plot
-    // (and its closed fill when asked); returns the highest level met.
+    // (and its closed fill when asked); returns the highest level met. The
+    // line leaves out the stretches that lie on the floor, where it would
+    // only draw over the plot's bottom edge.
     static float traceSpectrum (const std::array<float, numBins>& spectrum, juce::Rectangle<float> plot,
                                 double binWidthHz, juce::Path& line, juce::Path* fill);
 
@@ -59,6 +78,12 @@ private:
     int ringWritePos = 0;
     std::array<float, 2 * fftSize> fftBuffer {};
     std::array<std::array<float, numBins>, numSlots> spectra {};
+
+    // Frame and grid of the spectrum panel, and the whole curve panel.
+    LayerCache spectrumBackdrop;
+    LayerCache curvePanel;
+    std::uint64_t paintedSpectrumKey = 0;
+    std::uint64_t paintedCurveKey = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAndCurveDisplay)
 };

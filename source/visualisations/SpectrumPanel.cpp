@@ -44,42 +44,50 @@ namespace
         const float f = juce::jlimit (lowestHz, highestHz, hz);
         return left + width * (std::log10 (f) - std::log10 (lowestHz)) / (std::log10 (highestHz) - std::log10 (lowestHz));
     }
+
+// Where the plot sits in the spectrum panel: title row on top, frequency
+// labels below, level labels on the left.
+struct PlotLayout
+{
+    explicit PlotLayout (juce::Rectangle<float> panel)
+    {
+        const float x = panel.getX(), y = panel.getY(), w = panel.getWidth(), h = panel.getHeight();
+        innerWidth = std::max (w - 20.0f, 0.0f);
+        const float innerHeight = std::max (h - 20.0f, 0.0f);
+        const float header = std::min (innerHeight, 18.0f);
+        top = y + 10.0f + header;
+        const float rest = innerHeight - header;
+        labelBand = std::min (rest, 14.0f);
+        height = rest - labelBand;
+        axisWidth = std::min (innerWidth, 28.0f);
+        left = x + 10.0f + axisWidth;
+        width = innerWidth - axisWidth;
+        bottom = top + height;
+        badge = { x + 10.0f + innerWidth - std::min (innerWidth, 92.0f), y + 5.0f, std::min (innerWidth, 92.0f),
+                  std::min (std::max (h - 10.0f, 0.0f), 18.0f) };
+    }
+
+    juce::Rectangle<float> plot() const { return { left, top, width, height }; }
+
+    float innerWidth, labelBand, axisWidth;
+    float left, top, width, height, bottom;
+    juce::Rectangle<float> badge;
+};
+
+juce::String thdText (const HarmonicLevels& levels)
+{
+    return "THD " + juce::String (levels.thdPercent, 1) + "%";
+}
+
 } // namespace
 
-void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Rectangle<float> panel)
+void SpectrumAndCurveDisplay::drawSpectrumBackdrop (juce::Graphics& g, juce::Rectangle<float> panel) const
 {
     using namespace palette;
     drawPanelFrame (g, panel, "LIVE OUTPUT SPECTRUM");
 
-    const float x = panel.getX(), y = panel.getY(), w = panel.getWidth(), h = panel.getHeight();
-    const auto p = processor.getParameterSnapshot();
-    const auto levels = estimateHarmonicLevels (p);
-
-    // THD badge, right-aligned in the title row.
-    const auto badgeColour = colour (thdBadgeColour (p, levels));
-    const float innerWidth = std::max (w - 20.0f, 0.0f);
-    const float badgeWidth = std::min (innerWidth, 92.0f);
-    const float badgeHeight = std::min (std::max (h - 10.0f, 0.0f), 18.0f);
-    const juce::Rectangle<float> badge (x + 10.0f + innerWidth - badgeWidth, y + 5.0f, badgeWidth, badgeHeight);
-    g.setColour (badgeColour.withAlpha (p.bypassed ? 0.08f : 0.15f));
-    g.fillRoundedRectangle (badge, 4.0f);
-    g.setColour (badgeColour.withAlpha (p.bypassed ? 0.35f : 0.65f));
-    g.drawRoundedRectangle (badge, 4.0f, 0.9f);
-    g.setColour (badgeColour);
-    g.setFont (font (10.5f));
-    g.drawText ("THD " + juce::String (levels.thdPercent, 1) + "%", badge, juce::Justification::centred, false);
-
-    // Plot area: title row on top, frequency labels below, level labels on the left.
-    const float innerHeight = std::max (h - 20.0f, 0.0f);
-    const float header = std::min (innerHeight, 18.0f);
-    const float pt = y + 10.0f + header;
-    const float rest = innerHeight - header;
-    const float labelBand = std::min (rest, 14.0f);
-    const float ph = rest - labelBand;
-    const float axisWidth = std::min (innerWidth, 28.0f);
-    const float pl = x + 10.0f + axisWidth;
-    const float pw = innerWidth - axisWidth;
-    const float pb = pt + ph;
+    const PlotLayout layout (panel);
+    const float pl = layout.left, pt = layout.top, pw = layout.width, ph = layout.height, pb = layout.bottom;
 
     struct GridFrequency
     {
@@ -98,7 +106,8 @@ void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Recta
             g.drawVerticalLine (juce::roundToInt (fx), pt, pb);
         }
         g.setColour (colour (textDim).withAlpha (0.8f));
-        g.drawText (f.label, juce::Rectangle<float> (fx - 16.0f, pb, 32.0f, labelBand), juce::Justification::centred, false);
+        g.drawText (f.label, juce::Rectangle<float> (fx - 16.0f, pb, 32.0f, layout.labelBand), juce::Justification::centred,
+                    false);
     }
 
     struct GridLevel
@@ -117,12 +126,51 @@ void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Recta
             g.drawHorizontalLine (juce::roundToInt (ly), pl, pl + pw);
         }
         g.setColour (colour (textDim).withAlpha (0.82f));
-        g.drawText (l.label, juce::Rectangle<float> (x + 10.0f, ly - 6.0f, axisWidth - 4.0f, 12.0f),
+        g.drawText (l.label, juce::Rectangle<float> (panel.getX() + 10.0f, ly - 6.0f, layout.axisWidth - 4.0f, 12.0f),
                     juce::Justification::centredRight, false);
     }
+}
+
+std::uint64_t SpectrumAndCurveDisplay::spectrumPanelKey (const EngineParameters& p) const
+{
+    const auto levels = estimateHarmonicLevels (p);
+    ContentKey key;
+    key.add (p.bypassed).add (levels.level2).add (levels.level3).add (levels.level4).add (levels.level5);
+    key.add (levels.thdPercent).add (isSplitView());
+    return key.get();
+}
+
+void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Rectangle<float> panel)
+{
+    using namespace palette;
+    const auto p = processor.getParameterSnapshot();
+    paintedSpectrumKey = spectrumPanelKey (p);
+
+    // Frame, title and grid depend only on the panel's size: drawn once.
+    const auto backdropArea = panel.expanded (1.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    spectrumBackdrop.draw (g, backdropArea, ContentKey().add (panel).get(),
+                           [this, panel] (juce::Graphics& layer) { drawSpectrumBackdrop (layer, panel); });
+
+    const auto levels = estimateHarmonicLevels (p);
+    const PlotLayout layout (panel);
+    const float pl = layout.left, pt = layout.top, pw = layout.width, pb = layout.bottom;
+
+    // THD badge, right-aligned in the title row.
+    const auto badgeColour = colour (thdBadgeColour (p, levels));
+    g.setColour (badgeColour.withAlpha (p.bypassed ? 0.08f : 0.15f));
+    g.fillRoundedRectangle (layout.badge, 4.0f);
+    g.setColour (badgeColour.withAlpha (p.bypassed ? 0.35f : 0.65f));
+    g.drawRoundedRectangle (layout.badge, 4.0f, 0.9f);
+    g.setColour (badgeColour);
+    g.setFont (font (10.5f));
+    g.drawText (thdText (levels), layout.badge, juce::Justification::centred, false);
 
     const double binWidthHz = std::max (processor.currentSampleRate.load(), 22050.0) / fftSize;
-    const juce::Rectangle<float> plot (pl, pt, pw, ph);
+    const auto plot = layout.plot();
+    // The meters and the legend stand in the plot's top right corner, over
+    // the highest frequencies, where a spectrum is rarely loud.
+    const float chipRight = pl + pw - 4.0f;
+    const float chipTop = pt + 2.0f;
 
     if (! isSplitView())
     {
@@ -134,27 +182,39 @@ void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Recta
         g.setColour (colour (evenAmber));
         g.strokePath (line, roundStroke (1.8f));
 
+        // Each meter shows its order's level in dB below the fundamental:
+        // the number, and a bar over a faint track spanning the meter's range.
         struct Meter
         {
-            float value;
+            float level;
             std::uint32_t colour;
             const char* label;
         };
-        const Meter meters[] = { { levels.level2 / 0.36f, evenAmber, "2nd" }, { levels.level3 / 0.3f, oddOrange, "3rd" },
-                                 { levels.level4 / 0.22f, evenAmber, "4th" }, { levels.level5 / 0.18f, oddOrange, "5th" } };
-        float mx = pl + 4.0f;
-        const float my = pt + 2.0f;
-        g.setFont (font (9.5f));
+        const Meter meters[] = { { levels.level2, evenAmber, "2nd" }, { levels.level3, oddOrange, "3rd" },
+                                 { levels.level4, evenAmber, "4th" }, { levels.level5, oddOrange, "5th" } };
+        constexpr float meterWidth = 50.0f, meterHeight = 22.0f, meterGap = 4.0f;
+        const float metersWidth = static_cast<float> (std::size (meters)) * (meterWidth + meterGap) - meterGap;
+        float mx = std::max (pl + 4.0f, chipRight - metersWidth);
         for (const auto& m : meters)
         {
-            const float v = juce::jlimit (0.0f, 1.0f, m.value);
+            const auto c = colour (m.colour);
+            const float fraction = harmonicMeterFraction (m.level);
+            const juce::Rectangle<float> track (mx + 3.0f, chipTop + 16.5f, meterWidth - 6.0f, 3.0f);
             g.setColour (colour (chip).withAlpha (0.75f));
-            g.fillRoundedRectangle (mx, my, 32.0f, 22.0f, 3.0f);
-            g.setColour (colour (m.colour).withAlpha (0.85f));
-            g.fillRoundedRectangle (mx + 2.0f, my + 16.5f, 28.0f * v, 3.0f, 1.5f);
-            g.setColour (colour (m.colour).withAlpha (0.95f));
-            g.drawText (m.label, juce::Rectangle<float> (mx, my, 32.0f, 16.5f), juce::Justification::centred, false);
-            mx += 36.0f;
+            g.fillRoundedRectangle (mx, chipTop, meterWidth, meterHeight, 3.0f);
+            g.setColour (c.withAlpha (0.16f));
+            g.fillRoundedRectangle (track, 1.5f);
+            g.setColour (c.withAlpha (0.85f));
+            g.fillRoundedRectangle (track.withWidth (track.getWidth() * fraction), 1.5f);
+            g.setColour (c.withAlpha (0.95f));
+            g.setFont (font (9.5f));
+            g.drawText (m.label, juce::Rectangle<float> (mx + 4.0f, chipTop, 22.0f, 16.5f),
+                        juce::Justification::centredLeft, false);
+            g.setColour (c.withAlpha (0.8f));
+            g.setFont (font (8.5f, false));
+            g.drawText (harmonicMeterText (m.level), juce::Rectangle<float> (mx + 24.0f, chipTop, meterWidth - 27.0f, 16.5f),
+                        juce::Justification::centredRight, false);
+            mx += meterWidth + meterGap;
         }
         return;
     }
@@ -181,19 +241,21 @@ void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Recta
         }
     }
 
-    float lx = pl + 4.0f;
-    const float ly = pt + 2.0f;
+    constexpr float legendWidth = 36.0f, legendStep = 39.0f;
+    const float legendSpan = legendStep * static_cast<float> (std::size (splitLines) - 1) + legendWidth;
+    float lx = std::max (pl + 4.0f, chipRight - legendSpan);
     g.setFont (font (9.5f));
     for (const auto& row : splitLines)
     {
         const auto c = colour (row.colour);
         g.setColour (colour (chip).withAlpha (0.78f));
-        g.fillRoundedRectangle (lx, ly, 36.0f, 15.0f, 3.0f);
+        g.fillRoundedRectangle (lx, chipTop, legendWidth, 15.0f, 3.0f);
         g.setColour (c);
-        g.fillRoundedRectangle (lx + 4.0f, ly + 6.3f, 8.0f, 2.4f, 1.0f);
+        g.fillRoundedRectangle (lx + 4.0f, chipTop + 6.3f, 8.0f, 2.4f, 1.0f);
         g.setColour (c.brighter (0.15f));
-        g.drawText (row.label, juce::Rectangle<float> (lx + 13.0f, ly, 23.0f, 15.0f), juce::Justification::centredLeft, false);
-        lx += 39.0f;
+        g.drawText (row.label, juce::Rectangle<float> (lx + 13.0f, chipTop, 23.0f, 15.0f),
+                    juce::Justification::centredLeft, false);
+        lx += legendStep;
     }
 }
 
@@ -205,6 +267,8 @@ float SpectrumAndCurveDisplay::traceSpectrum (const std::array<float, numBins>& 
     const float logLow = std::log10 (lowestHz);
     const float logSpan = std::log10 (highestHz) - logLow;
     float peak = floorDb;
+    juce::Point<float> previous;
+    bool previousShowing = false, drawing = false;
 
     for (int i = 0; i < n; ++i)
     {
@@ -217,9 +281,9 @@ float SpectrumAndCurveDisplay::traceSpectrum (const std::array<float, numBins>& 
         peak = std::max (peak, d);
 
         const juce::Point<float> point (pl + pw * t, pb - ph * juce::jlimit (0.0f, 1.0f, (d + 90.0f) / 90.0f));
+        const bool showing = d > hiddenLineDb;
         if (i == 0)
         {
-            line.startNewSubPath (point);
             if (fill != nullptr)
             {
                 fill->startNewSubPath (point.x, pb);
@@ -228,10 +292,20 @@ float SpectrumAndCurveDisplay::traceSpectrum (const std::array<float, numBins>& 
         }
         else
         {
-            line.lineTo (point);
+            // A stretch is drawn when either of its ends lies above the
+            // floor, so a line rises out of the floor and sinks back into it.
+            if (showing || previousShowing)
+            {
+                if (! drawing)
+                    line.startNewSubPath (previous);
+                line.lineTo (point);
+            }
+            drawing = showing || previousShowing;
             if (fill != nullptr)
                 fill->lineTo (point);
         }
+        previous = point;
+        previousShowing = showing;
     }
 
     if (fill != nullptr)

@@ -8,13 +8,53 @@
 namespace orvalis
 {
 
+namespace
+{
+    constexpr int curveSteps = 128;
+
+    // Output of the curve at each of its points, clamped as drawn.
+    std::array<double, curveSteps + 1> curveOutputs (const EngineParameters& p)
+    {
+        std::array<double, curveSteps + 1> outputs {};
+        for (int i = 0; i <= curveSteps; ++i)
+        {
+            const double in = static_cast<double> (i) / curveSteps * 2.0 - 1.0;
+            outputs[static_cast<size_t> (i)] = std::clamp (evaluateTransferCurve (in, p), -1.05, 1.05);
+        }
+        return outputs;
+    }
+} // namespace
+
+std::uint64_t SpectrumAndCurveDisplay::curvePanelKey (const EngineParameters& p)
+{
+    ContentKey key;
+    for (const double out : curveOutputs (p))
+        key.add (static_cast<float> (out));
+    key.add (transferCurveColour (p));
+    for (const char* c = transferModeLabel (p); *c != 0; ++c)
+        key.add (*c);
+    return key.get();
+}
+
 void SpectrumAndCurveDisplay::paintCurvePanel (juce::Graphics& g, juce::Rectangle<float> panel)
+{
+    // The curve only changes with the settings: the panel is drawn once per
+    // curve and composed from the cached picture in between.
+    // One snapshot for the key and the drawing, so the picture is the key's.
+    const auto p = processor.getParameterSnapshot();
+    paintedCurveKey = curvePanelKey (p);
+    const auto area = panel.expanded (1.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    curvePanel.draw (g, area, ContentKey().add (paintedCurveKey).add (panel).get(),
+                     [this, panel, &p] (juce::Graphics& layer) { drawCurvePanel (layer, panel, p); });
+}
+
+void SpectrumAndCurveDisplay::drawCurvePanel (juce::Graphics& g, juce::Rectangle<float> panel,
+                                              const EngineParameters& p) const
 {
     using namespace palette;
     drawPanelFrame (g, panel, "TUBE TRANSFER CURVE");
 
     const float x = panel.getX(), w = panel.getWidth(), h = panel.getHeight();
-    const auto p = processor.getParameterSnapshot();
     const auto curveColour = colour (transferCurveColour (p));
 
     // The largest square below the title row, centred in what is left.
@@ -40,10 +80,11 @@ void SpectrumAndCurveDisplay::paintCurvePanel (juce::Graphics& g, juce::Rectangl
     g.fillPath (dashed);
 
     juce::Path curve;
-    for (int i = 0; i <= 128; ++i)
+    const auto outputs = curveOutputs (p);
+    for (int i = 0; i <= curveSteps; ++i)
     {
-        const double in = static_cast<double> (i) / 128.0 * 2.0 - 1.0;
-        const double out = std::clamp (evaluateTransferCurve (in, p), -1.05, 1.05);
+        const double in = static_cast<double> (i) / curveSteps * 2.0 - 1.0;
+        const double out = outputs[static_cast<size_t> (i)];
         const juce::Point<float> point (left + static_cast<float> ((in + 1.0) / 2.0) * side,
                                         bottom - static_cast<float> ((out + 1.0) / 2.0) * side);
         if (i == 0)

@@ -3,6 +3,7 @@
 #include "OrvalisTubeArt.h"
 #include "editor/Palette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvalis
@@ -11,38 +12,25 @@ namespace orvalis
 namespace
 {
 
-struct EmbeddedPicture
+// The file stems of the tubes' pictures, in table order.
+constexpr const char* pictureStems[TubeVisualComponent::numTubes] { "300b", "el34", "kt88", "12ax7",
+                                                                    "2a3",  "6l6gc", "6sn7" };
+constexpr const char* pictureRoles[TubeVisualComponent::numPictures] { "dark", "lit", "bloom" };
+
+// An embedded picture by its resource name, e.g. tube_kt88_lit_png;
+// invalid when it is missing or fails to decode.
+juce::Image embeddedPicture (int tube, int role, const char* suffix)
 {
-    const char* data;
-    int size;
-};
+    const auto name = juce::String ("tube_") + pictureStems[tube] + "_" + pictureRoles[role] + suffix + "_png";
+    int size = 0;
+    if (const auto* data = OrvalisTubeArt::getNamedResource (name.toRawUTF8(), size))
+        return juce::ImageCache::getFromMemory (data, size);
+    return {};
+}
 
-// Per tube, in table order: dark, lit, bloom.
-const std::array<std::array<EmbeddedPicture, TubeVisualComponent::numPictures>, TubeVisualComponent::numTubes>
-    embeddedPictures { { { { { OrvalisTubeArt::tube_300b_dark_png, OrvalisTubeArt::tube_300b_dark_pngSize },
-                             { OrvalisTubeArt::tube_300b_lit_png, OrvalisTubeArt::tube_300b_lit_pngSize },
-                             { OrvalisTubeArt::tube_300b_bloom_png, OrvalisTubeArt::tube_300b_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_el34_dark_png, OrvalisTubeArt::tube_el34_dark_pngSize },
-                             { OrvalisTubeArt::tube_el34_lit_png, OrvalisTubeArt::tube_el34_lit_pngSize },
-                             { OrvalisTubeArt::tube_el34_bloom_png, OrvalisTubeArt::tube_el34_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_kt88_dark_png, OrvalisTubeArt::tube_kt88_dark_pngSize },
-                             { OrvalisTubeArt::tube_kt88_lit_png, OrvalisTubeArt::tube_kt88_lit_pngSize },
-                             { OrvalisTubeArt::tube_kt88_bloom_png, OrvalisTubeArt::tube_kt88_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_12ax7_dark_png, OrvalisTubeArt::tube_12ax7_dark_pngSize },
-                             { OrvalisTubeArt::tube_12ax7_lit_png, OrvalisTubeArt::tube_12ax7_lit_pngSize },
-                             { OrvalisTubeArt::tube_12ax7_bloom_png, OrvalisTubeArt::tube_12ax7_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_2a3_dark_png, OrvalisTubeArt::tube_2a3_dark_pngSize },
-                             { OrvalisTubeArt::tube_2a3_lit_png, OrvalisTubeArt::tube_2a3_lit_pngSize },
-                             { OrvalisTubeArt::tube_2a3_bloom_png, OrvalisTubeArt::tube_2a3_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_6l6gc_dark_png, OrvalisTubeArt::tube_6l6gc_dark_pngSize },
-                             { OrvalisTubeArt::tube_6l6gc_lit_png, OrvalisTubeArt::tube_6l6gc_lit_pngSize },
-                             { OrvalisTubeArt::tube_6l6gc_bloom_png, OrvalisTubeArt::tube_6l6gc_bloom_pngSize } } },
-                         { { { OrvalisTubeArt::tube_6sn7_dark_png, OrvalisTubeArt::tube_6sn7_dark_pngSize },
-                             { OrvalisTubeArt::tube_6sn7_lit_png, OrvalisTubeArt::tube_6sn7_lit_pngSize },
-                             { OrvalisTubeArt::tube_6sn7_bloom_png, OrvalisTubeArt::tube_6sn7_bloom_pngSize } } } } };
-
-// Width over height of every picture.
+// Width over height of every picture, and the width of the standard ones.
 constexpr float pictureAspect = 260.0f / 340.0f;
+constexpr float standardPictureWidth = 260.0f;
 
 constexpr juce::uint32 backgroundTop = 0xFF0B0A0E;
 constexpr juce::uint32 backgroundBottom = 0xFF050407;
@@ -59,6 +47,27 @@ juce::ColourGradient radial (juce::Colour inner, float x, float y, juce::Colour 
     return juce::ColourGradient (inner, x, y, outer, edgeX, edgeY, true);
 }
 
+// Fills a glow in physical pixels: under a scaling transform the renderer
+// would use its transformed radial gradient, which costs far more per pixel
+// than the plain one it uses when the transform only moves things.
+void fillGlow (juce::Graphics& g, juce::ColourGradient gradient, juce::Rectangle<float> area, bool ellipse)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (scale != 1.0f)
+    {
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        gradient.point1 *= scale;
+        gradient.point2 *= scale;
+        area = area * scale;
+    }
+    g.setGradientFill (gradient);
+    if (ellipse)
+        g.fillEllipse (area);
+    else
+        g.fillRect (area);
+}
+
 juce::Rectangle<float> circle (float centreX, float centreY, float radius)
 {
     return { centreX - radius, centreY - radius, 2.0f * radius, 2.0f * radius };
@@ -68,10 +77,9 @@ juce::Rectangle<float> circle (float centreX, float centreY, float radius)
 
 TubeVisualComponent::TubeVisualComponent()
 {
-    for (size_t tube = 0; tube < embeddedPictures.size(); ++tube)
-        for (size_t picture = 0; picture < embeddedPictures[tube].size(); ++picture)
-            tubeImages[tube][picture] = juce::ImageCache::getFromMemory (embeddedPictures[tube][picture].data,
-                                                                         embeddedPictures[tube][picture].size);
+    for (int tube = 0; tube < numTubes; ++tube)
+        for (int role = 0; role < numPictures; ++role)
+            tubeImages[static_cast<size_t> (tube)][static_cast<size_t> (role)] = embeddedPicture (tube, role, "");
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setTooltip ("Click to swap vacuum tube presets");
@@ -101,18 +109,141 @@ const juce::Image& TubeVisualComponent::getPicture (int tube, Picture which) con
     return tubeImages[static_cast<size_t> (juce::jlimit (0, numTubes - 1, tube))][static_cast<size_t> (which)];
 }
 
+const juce::Image& TubeVisualComponent::getSharpPicture (int tube, Picture which) const
+{
+    // Decoded on first use: most windows never need them, and each set is
+    // four times the memory of the standard one.
+    const auto t = static_cast<size_t> (juce::jlimit (0, numTubes - 1, tube));
+    auto& picture = sharpTubeImages[t][static_cast<size_t> (which)];
+    if (! picture.isValid())
+        picture = embeddedPicture (static_cast<int> (t), static_cast<int> (which), "_2x");
+    return picture;
+}
+
+bool TubeVisualComponent::FrameKey::operator== (const FrameKey& other) const
+{
+    return tube == other.tube && glowSteps == other.glowSteps && oddSteps == other.oddSteps
+           && powerOff == other.powerOff && width == other.width && height == other.height
+           && pixelWidth == other.pixelWidth && pixelHeight == other.pixelHeight;
+}
+
+TubeVisualComponent::FrameKey TubeVisualComponent::currentKey (float pixelScale) const
+{
+    FrameKey key;
+    key.tube = juce::jlimit (0, numTubes - 1, tubeIndex);
+    key.glowSteps = juce::roundToInt (getGlowLevel() / glowStep);
+    key.oddSteps = juce::roundToInt (juce::jlimit (0.0f, 1.0f, oddBalance) / oddBalanceStep);
+    key.powerOff = powerOff;
+    key.width = getWidth();
+    key.height = getHeight();
+    key.pixelWidth = juce::roundToInt (static_cast<float> (getWidth()) * pixelScale);
+    key.pixelHeight = juce::roundToInt (static_cast<float> (getHeight()) * pixelScale);
+    return key;
+}
+
+bool TubeVisualComponent::hasFrameChanged() const
+{
+    return ! (currentKey (paintedPixelScale) == paintedKey);
+}
+
 void TubeVisualComponent::paint (juce::Graphics& g)
+{
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto key = currentKey (pixelScale);
+    paintedKey = key;
+    paintedPixelScale = pixelScale;
+    if (key.pixelWidth <= 0 || key.pixelHeight <= 0)
+        return;
+
+    // Drawn back at the component's size, the frame maps pixel to pixel.
+    const auto& frame = frameFor (key);
+    g.setOpacity (1.0f);
+    const float sx = static_cast<float> (getWidth()) / static_cast<float> (key.pixelWidth);
+    const float sy = static_cast<float> (getHeight()) / static_cast<float> (key.pixelHeight);
+    g.drawImageTransformed (frame, juce::AffineTransform::scale (sx, sy));
+}
+
+const juce::Image& TubeVisualComponent::frameFor (const FrameKey& key)
+{
+    ++frameClock;
+    for (auto& frame : frames)
+    {
+        if (frame.image.isValid() && frame.key == key)
+        {
+            frame.lastUse = frameClock;
+            return frame.image;
+        }
+    }
+
+    auto& oldest = *std::min_element (frames.begin(), frames.end(),
+                                      [] (const CachedFrame& a, const CachedFrame& b) { return a.lastUse < b.lastUse; });
+    if (! oldest.image.isValid() || oldest.image.getWidth() != key.pixelWidth
+        || oldest.image.getHeight() != key.pixelHeight)
+        oldest.image = juce::Image (juce::Image::ARGB, key.pixelWidth, key.pixelHeight, true);
+    else
+        oldest.image.clear (oldest.image.getBounds());
+
+    {
+        juce::Graphics g (oldest.image);
+        g.addTransform (juce::AffineTransform::scale (
+            static_cast<float> (key.pixelWidth) / static_cast<float> (getWidth()),
+            static_cast<float> (key.pixelHeight) / static_cast<float> (getHeight())));
+        // Drawn at the step's own level, so every state sharing the frame
+        // sees exactly what that level looks like.
+        drawFrame (g, static_cast<float> (key.glowSteps) * glowStep,
+                   static_cast<float> (key.oddSteps) * oddBalanceStep);
+    }
+    oldest.key = key;
+    oldest.lastUse = frameClock;
+    return oldest.image;
+}
+
+const juce::Image& TubeVisualComponent::getScaledPicture (Picture which) const
+{
+    return scaledPictures[static_cast<size_t> (which)].image;
+}
+
+void TubeVisualComponent::drawScaledPicture (juce::Graphics& g, const juce::Image& source, Picture which,
+                                             juce::Rectangle<float> picture, float opacity) const
+{
+    // The picture is resampled once into the physical pixels it covers; the
+    // layer keeps the picture's sub-pixel position, so blitting it at whole
+    // pixels gives what drawing the picture there directly would.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto physical = picture * scale;
+    const auto box = physical.getSmallestIntegerContainer();
+    if (box.isEmpty())
+        return;
+
+    auto& layer = scaledPictures[static_cast<size_t> (which)];
+    if (! layer.image.isValid() || ! (layer.source == source) || layer.area != physical)
+    {
+        layer.image = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
+        juce::Graphics layerGraphics (layer.image);
+        layerGraphics.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        layerGraphics.drawImage (source, physical.translated (static_cast<float> (-box.getX()),
+                                                              static_cast<float> (-box.getY())));
+        layer.source = source;
+        layer.area = physical;
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    g.setOpacity (opacity);
+    g.drawImageAt (layer.image, box.getX(), box.getY());
+}
+
+void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float oddShare) const
 {
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
-    const float raw = getGlowLevel();
+    const float raw = juce::jlimit (0.0f, 1.15f, glowLevel);
     const float level = juce::jlimit (0.0f, 1.0f, raw);
 
     const auto tube = static_cast<size_t> (juce::jlimit (0, numTubes - 1, tubeIndex));
     const auto& art = tubeArtTable[tube];
-    const auto& images = tubeImages[tube];
 
-    const auto glowColour = palette::glowColour (oddBalance);
+    const auto glowColour = palette::glowColour (oddShare);
     const auto coreColour = glowColour.interpolatedWith (juce::Colour (coreWhite), 0.55f);
     const auto clear = glowColour.withAlpha (0.0f);
 
@@ -124,6 +255,15 @@ void TubeVisualComponent::paint (juce::Graphics& g)
     const float iw = widthLimited ? w - 10.0f : heightBudget * pictureAspect;
     const float ih = widthLimited ? (w - 10.0f) / pictureAspect : heightBudget;
     const juce::Rectangle<float> picture (w * 0.5f - iw * 0.5f, h - 34.0f - ih, iw, ih);
+
+    // The sharp pictures once the picture covers more physical pixels than
+    // the standard ones have (a large window on a high-density display),
+    // when all three decoded.
+    const bool sharp = iw * g.getInternalContext().getPhysicalPixelScaleFactor() > standardPictureWidth
+                       && getSharpPicture (static_cast<int> (tube), dark).isValid()
+                       && getSharpPicture (static_cast<int> (tube), lit).isValid()
+                       && getSharpPicture (static_cast<int> (tube), bloom).isValid();
+    const auto& images = sharp ? sharpTubeImages[tube] : tubeImages[tube];
     const float gx = picture.getX() + iw * art.glowX;
     const float gy = picture.getY() + ih * art.glowY;
 
@@ -141,22 +281,25 @@ void TubeVisualComponent::paint (juce::Graphics& g)
     if (glowing)
     {
         const float ambientRadius = juce::jmax (w, h) * (0.58f + 0.36f * level);
-        g.setGradientFill (radial (glowColour.withAlpha (0.46f * level), gx, gy,
-                                   clear, gx + ambientRadius, gy + 0.85f * ambientRadius));
-        g.fillRect (bounds);
+        fillGlow (g, radial (glowColour.withAlpha (0.46f * level), gx, gy,
+                             clear, gx + ambientRadius, gy + 0.85f * ambientRadius),
+                  bounds, false);
 
+        // The gradient ends on the diagonal, at coreRadius times root 2; it
+        // is filled out to there so the glow fades to nothing instead of
+        // stopping at an edge.
         const float coreRadius = iw * (0.48f + 0.25f * level);
-        g.setGradientFill (radial (coreColour.withAlpha (0.38f * level), gx, gy, clear, gx + coreRadius, gy + coreRadius));
-        g.fillEllipse (circle (gx, gy, coreRadius));
+        fillGlow (g, radial (coreColour.withAlpha (0.38f * level), gx, gy, clear, gx + coreRadius, gy + coreRadius),
+                  circle (gx, gy, coreRadius * juce::MathConstants<float>::sqrt2), true);
 
         if (art.beamGlow && level > 0.32f)
         {
             const auto centre = picture.getCentre();
             const float beamRadius = 0.65f * iw;
             const auto blue = juce::Colour (beamBlue);
-            g.setGradientFill (radial (blue.withAlpha (0.24f * (level - 0.32f) / 0.68f), centre.x, centre.y,
-                                       blue.withAlpha (0.0f), centre.x + beamRadius, centre.y));
-            g.fillEllipse (circle (centre.x, centre.y, beamRadius));
+            fillGlow (g, radial (blue.withAlpha (0.24f * (level - 0.32f) / 0.68f), centre.x, centre.y,
+                                 blue.withAlpha (0.0f), centre.x + beamRadius, centre.y),
+                      circle (centre.x, centre.y, beamRadius), true);
         }
     }
 
@@ -173,9 +316,9 @@ void TubeVisualComponent::paint (juce::Graphics& g)
     {
         const float socketWidth = w * (0.62f + 0.32f * level);
         const float socketHeight = 26.0f + 12.0f * level;
-        g.setGradientFill (radial (glowColour.withAlpha (0.42f * level), w * 0.5f, h - 34.0f,
-                                   clear, w * 0.5f + socketWidth * 0.5f, h - 38.0f + socketHeight));
-        g.fillEllipse (w * 0.5f - socketWidth * 0.5f, h - 40.0f, socketWidth, socketHeight);
+        fillGlow (g, radial (glowColour.withAlpha (0.42f * level), w * 0.5f, h - 34.0f,
+                             clear, w * 0.5f + socketWidth * 0.5f, h - 38.0f + socketHeight),
+                  { w * 0.5f - socketWidth * 0.5f, h - 40.0f, socketWidth, socketHeight }, true);
 
         // The glow mirrored in the polished shelf: flipped about the shelf
         // line, squashed and dropped a little.
@@ -199,21 +342,15 @@ void TubeVisualComponent::paint (juce::Graphics& g)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     if (images[dark].isValid())
-    {
-        g.setOpacity (1.0f);
-        g.drawImage (images[dark], picture);
-    }
+        drawScaledPicture (g, images[dark], dark, picture, 1.0f);
 
     if (images[lit].isValid() && raw > 0.01f)
-    {
-        g.setOpacity (juce::jlimit (0.0f, 1.0f, 1.12f * std::pow (level, 0.78f)));
-        g.drawImage (images[lit], picture);
-    }
+        drawScaledPicture (g, images[lit], lit, picture, juce::jlimit (0.0f, 1.0f, 1.12f * std::pow (level, 0.78f)));
 
     if (bloomPicture.isValid() && raw > 0.04f)
     {
-        g.setOpacity (juce::jlimit (0.0f, 1.0f, 0.92f * std::pow (raw, 1.05f)));
-        g.drawImage (bloomPicture, picture);
+        drawScaledPicture (g, bloomPicture, bloom, picture, juce::jlimit (0.0f, 1.0f, 0.92f * std::pow (raw, 1.05f)));
+        g.setOpacity (1.0f);
 
         // Driven hard, the glow spills past the glass as a coloured halo
         // with a hot core; it stops growing near full glow.
@@ -225,8 +362,8 @@ void TubeVisualComponent::paint (juce::Graphics& g)
             g.drawImage (bloomPicture, halo, juce::RectanglePlacement::stretchToFit, true);
 
             const float hotRadius = iw * (0.24f + 0.16f * spill);
-            g.setGradientFill (radial (coreColour.withAlpha (0.32f * spill), gx, gy, clear, gx + hotRadius, gy + hotRadius));
-            g.fillEllipse (circle (gx, gy, hotRadius));
+            fillGlow (g, radial (coreColour.withAlpha (0.32f * spill), gx, gy, clear, gx + hotRadius, gy + hotRadius),
+                      circle (gx, gy, hotRadius * juce::MathConstants<float>::sqrt2), true);
         }
     }
 

@@ -54,7 +54,18 @@ public:
     ~TubeVisualComponent() override;
 
     void mouseUp (const juce::MouseEvent& event) override;
+
+    // Draws the frame of the current state from a small cache of rendered
+    // frames, drawing it afresh (drawFrame) only when no frame matches.
     void paint (juce::Graphics& g) override;
+
+    // Whether the frame the current state needs differs from the one last
+    // painted: the editor's timer can skip repainting a tube that looks the same.
+    bool hasFrameChanged() const;
+
+    // Draws every layer of the picture for a glow level (0..1.15) and an odd
+    // balance (0..1); the other state comes from the members below.
+    void drawFrame (juce::Graphics& g, float glowLevel, float oddShare) const;
 
     // The glow with its slight flicker, 0..1.15.
     float getGlowLevel() const;
@@ -62,8 +73,21 @@ public:
     // The caption above the tube.
     juce::String getCaptionText() const;
 
-    // One of the embedded pictures; invalid when it failed to decode.
+    // One of the embedded pictures (260 x 340); invalid when it failed to decode.
     const juce::Image& getPicture (int tube, Picture which) const;
+
+    // The same picture rendered at twice the size, for drawing at high
+    // pixel densities; invalid when it failed to decode.
+    const juce::Image& getSharpPicture (int tube, Picture which) const;
+
+    // One picture of the current tube as last drawn: resampled to the
+    // physical pixels it covers; invalid before the first drawing.
+    const juce::Image& getScaledPicture (Picture which) const;
+
+    // Glow levels and odd balances that differ by less than these steps
+    // share one cached frame: under a level of brightness apart.
+    static constexpr float glowStep = 0.01f;
+    static constexpr float oddBalanceStep = 1.0f / 256.0f;
 
     std::function<void()> onClick;
     int tubeIndex = 0;
@@ -73,7 +97,54 @@ public:
     bool powerOff = false;
 
 private:
-    std::array<std::array<juce::Image, numPictures>, numTubes> tubeImages;
+    using PictureSet = std::array<std::array<juce::Image, numPictures>, numTubes>;
+
+    // What a cached frame was drawn from; frames are equal when all of it is.
+    struct FrameKey
+    {
+        int tube = -1;
+        int glowSteps = 0;
+        int oddSteps = 0;
+        bool powerOff = false;
+        int width = 0;
+        int height = 0;
+        int pixelWidth = 0;
+        int pixelHeight = 0;
+
+        bool operator== (const FrameKey& other) const;
+    };
+
+    struct CachedFrame
+    {
+        FrameKey key;
+        juce::Image image;
+        juce::uint32 lastUse = 0;
+    };
+
+    // Enough frames for the flicker of a steady glow to come round again.
+    static constexpr size_t numCachedFrames = 8;
+
+    // A picture resampled once to where it is drawn, in physical pixels.
+    struct ScaledPicture
+    {
+        juce::Image source;
+        juce::Rectangle<float> area;
+        juce::Image image;
+    };
+
+    void drawScaledPicture (juce::Graphics& g, const juce::Image& source, Picture which, juce::Rectangle<float> picture,
+                            float opacity) const;
+
+    FrameKey currentKey (float pixelScale) const;
+    const juce::Image& frameFor (const FrameKey& key);
+
+    PictureSet tubeImages;
+    mutable PictureSet sharpTubeImages;
+    mutable std::array<ScaledPicture, numPictures> scaledPictures;
+    std::array<CachedFrame, numCachedFrames> frames;
+    juce::uint32 frameClock = 0;
+    FrameKey paintedKey;
+    float paintedPixelScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeVisualComponent)
 };

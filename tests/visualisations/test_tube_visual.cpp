@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace orvalis
@@ -92,7 +95,7 @@ Painting paint (TubeVisualComponent& tube)
     RecordingContext context (result.image);
     {
         juce::Graphics g (context);
-        tube.paint (g);
+        tube.drawFrame (g, tube.getGlowLevel(), tube.oddBalance);
     }
     result.fills = context.fills;
     result.pictures = context.pictures;
@@ -157,7 +160,51 @@ TEST_F (TubeVisualTest, AllTwentyOneEmbeddedPicturesDecode)
             EXPECT_TRUE (picture.isValid()) << "tube " << index << " picture " << static_cast<int> (which);
             EXPECT_EQ (260, picture.getWidth());
             EXPECT_EQ (340, picture.getHeight());
+
+            const auto& sharp = tube.getSharpPicture (index, which);
+            EXPECT_TRUE (sharp.isValid()) << "tube " << index << " sharp picture " << static_cast<int> (which);
+            EXPECT_EQ (520, sharp.getWidth());
+            EXPECT_EQ (680, sharp.getHeight());
         }
+    }
+}
+
+TEST_F (TubeVisualTest, SharpPicturesOnlyWhereTheStandardOnesRunOutOfPixels)
+{
+    // The picture is about 122 pixels wide in the window: the standard
+    // 260-pixel pictures serve up to about twice that, the sharp ones beyond.
+    struct Case
+    {
+        float pixelScale;
+        bool sharp;
+    };
+    const Case cases[] { { 1.0f, false }, { 2.0f, false }, { 3.0f, true }, { 4.0f, true } };
+    tube.glow = 0.8f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pixelScale);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (componentWidth * c.pixelScale),
+                           juce::roundToInt (componentHeight * c.pixelScale), true);
+        RecordingContext context (image);
+        {
+            juce::Graphics g (context);
+            g.addTransform (juce::AffineTransform::scale (c.pixelScale));
+            tube.drawFrame (g, tube.getGlowLevel(), tube.oddBalance);
+        }
+        // All three layers come from one set; the bloom is also drawn
+        // directly, as the shelf's reflection and the halo, and shows which.
+        const auto& expected = c.sharp ? tube.getSharpPicture (0, TubeVisualComponent::bloom)
+                                       : tube.getPicture (0, TubeVisualComponent::bloom);
+        const auto& other = c.sharp ? tube.getPicture (0, TubeVisualComponent::bloom)
+                                    : tube.getSharpPicture (0, TubeVisualComponent::bloom);
+        int drawn = 0, otherDrawn = 0;
+        for (const auto& draw : context.pictures)
+        {
+            drawn += draw.image == expected ? 1 : 0;
+            otherDrawn += draw.image == other ? 1 : 0;
+        }
+        EXPECT_GT (drawn, 0);
+        EXPECT_EQ (0, otherDrawn);
     }
 }
 
@@ -183,11 +230,12 @@ TEST_F (TubeVisualTest, LayersFollowTheGlowLevel)
         const auto painting = paint (tube);
         const auto& bloom = tube.getPicture (0, TubeVisualComponent::bloom);
 
-        EXPECT_EQ (1, countDraws (painting, tube.getPicture (0, TubeVisualComponent::dark), false));
-        EXPECT_EQ (c.lit ? 1 : 0, countDraws (painting, tube.getPicture (0, TubeVisualComponent::lit), false));
-        // Glowing, the bloom is drawn once as its reflection in the shelf,
-        // and once more over the tube when it blooms.
-        EXPECT_EQ ((c.glows ? 1 : 0) + (c.bloom ? 1 : 0), countDraws (painting, bloom, false));
+        // The tube's own layers are drawn from their resampled copies.
+        EXPECT_EQ (1, countDraws (painting, tube.getScaledPicture (TubeVisualComponent::dark), false));
+        EXPECT_EQ (c.lit ? 1 : 0, countDraws (painting, tube.getScaledPicture (TubeVisualComponent::lit), false));
+        EXPECT_EQ (c.bloom ? 1 : 0, countDraws (painting, tube.getScaledPicture (TubeVisualComponent::bloom), false));
+        // Glowing, the bloom picture itself is drawn as its reflection in the shelf.
+        EXPECT_EQ (c.glows ? 1 : 0, countDraws (painting, bloom, false));
         EXPECT_EQ (c.halo ? 1 : 0, countDraws (painting, bloom, true));
         // ambient, core and socket glow, plus the hot core of the halo
         EXPECT_EQ ((c.glows ? 3 : 0) + (c.halo ? 1 : 0), countRadialFills (painting));
@@ -278,17 +326,16 @@ TEST_F (TubeVisualTest, PictureKeepsItsAspectAboveTheShelf)
         SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
         tube.setSize (c.w, c.h);
         const auto painting = paint (tube);
-        const auto& dark = tube.getPicture (0, TubeVisualComponent::dark);
-        ASSERT_EQ (1, countDraws (painting, dark, false));
+        const auto& layer = tube.getScaledPicture (TubeVisualComponent::dark);
+        ASSERT_EQ (1, countDraws (painting, layer, false));
         for (const auto& draw : painting.pictures)
         {
-            if (draw.image != dark)
+            if (draw.image != layer)
                 continue;
-            const auto drawn = dark.getBounds().toFloat().transformedBy (draw.transform);
-            EXPECT_NEAR (c.picture.getX(), drawn.getX(), 0.01f);
-            EXPECT_NEAR (c.picture.getY(), drawn.getY(), 0.01f);
-            EXPECT_NEAR (c.picture.getWidth(), drawn.getWidth(), 0.01f);
-            EXPECT_NEAR (c.picture.getHeight(), drawn.getHeight(), 0.01f);
+            // Resampled to the pixels the picture covers, drawn pixel on pixel.
+            const auto drawn = layer.getBounds().toFloat().transformedBy (draw.transform);
+            EXPECT_EQ (c.picture.getSmallestIntegerContainer(), drawn.getSmallestIntegerContainer());
+            EXPECT_EQ (c.picture.getSmallestIntegerContainer().getWidth(), layer.getWidth());
         }
     }
 }
@@ -393,6 +440,143 @@ TEST_F (TubeVisualTest, GlowLevelFlickersAroundTheGlowWithinItsRange)
     EXPECT_FLOAT_EQ (1.15f, tube.getGlowLevel());
     tube.glow = 0.0f;
     EXPECT_FLOAT_EQ (0.0f, tube.getGlowLevel());
+}
+
+juce::Image renderAtScale (TubeVisualComponent& tube, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (tube.getWidth()) * scale),
+                       juce::roundToInt (static_cast<float> (tube.getHeight()) * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    tube.paintEntireComponent (g, true);
+    return image;
+}
+
+int largestChannelStep (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()) });
+}
+
+TEST_F (TubeVisualTest, GlowsFadeWithoutRingsAlongEveryRadius)
+{
+    // Walking outwards from the glow centre one pixel at a time, over the
+    // parts the picture leaves transparent, no neighbouring pixels may differ
+    // by more than a few levels: a glow that stops at an edge shows as a step.
+    tube.glow = 1.1f;
+    for (const int index : { 0, 2 })
+    {
+        tube.tubeIndex = index;
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (index) + " at " + juce::String (scale) + "x");
+            const auto image = renderAtScale (tube, scale);
+            const auto& dark = tube.getPicture (index, TubeVisualComponent::dark);
+            const auto& art = TubeVisualComponent::tubeArtTable[static_cast<size_t> (index)];
+            const float k = 260.0f / 340.0f;
+            const juce::Rectangle<float> picture (95.0f - 80.0f * k, 214.0f - 34.0f - 160.0f, 160.0f * k, 160.0f);
+            const juce::Point<float> centre (picture.getX() + picture.getWidth() * art.glowX,
+                                             picture.getY() + picture.getHeight() * art.glowY);
+
+            // Clear of the caption, the border, the base band and the glass.
+            const auto measurable = [&] (juce::Point<float> p)
+            {
+                if (p.x < 4.0f || p.x > componentWidth - 4.0f || p.y < 22.0f || p.y > componentHeight - 42.0f)
+                    return false;
+                if (! picture.expanded (10.0f).contains (p))
+                    return true;
+                const int px = static_cast<int> ((p.x - picture.getX()) / picture.getWidth() * 260.0f);
+                const int py = static_cast<int> ((p.y - picture.getY()) / picture.getHeight() * 340.0f);
+                for (int dy = -12; dy <= 12; ++dy)
+                    for (int dx = -12; dx <= 12; ++dx)
+                        if (dark.getPixelAt (px + dx, py + dy).getAlpha() > 0)
+                            return false;
+                return true;
+            };
+
+            int largest = 0, pairs = 0;
+            for (int angle = 0; angle < 360; angle += 5)
+            {
+                const float radians = juce::degreesToRadians (static_cast<float> (angle));
+                const juce::Point<float> direction (std::cos (radians), std::sin (radians));
+                juce::Colour previous;
+                bool hasPrevious = false;
+                for (float r = 0.0f; r < 300.0f; r += 1.0f / scale)
+                {
+                    const auto p = centre + direction * r;
+                    if (! measurable (p))
+                    {
+                        hasPrevious = false;
+                        continue;
+                    }
+                    const auto c = image.getPixelAt (static_cast<int> (p.x * scale), static_cast<int> (p.y * scale));
+                    if (hasPrevious)
+                    {
+                        largest = std::max (largest, largestChannelStep (c, previous));
+                        ++pairs;
+                    }
+                    previous = c;
+                    hasPrevious = true;
+                }
+            }
+            EXPECT_GT (pairs, 1000) << "too little of the glow measured";
+            EXPECT_LE (largest, 4);
+        }
+    }
+}
+
+TEST_F (TubeVisualTest, CachedFramesFollowEveryChangeOfState)
+{
+    // paint composes cached frames; after each change it must show what a
+    // fresh drawing of the new state shows.
+    struct Step
+    {
+        const char* what;
+        std::function<void (TubeVisualComponent&)> change;
+    };
+    const Step steps[] {
+        { "first paint", [] (TubeVisualComponent&) {} },
+        { "glow rises", [] (TubeVisualComponent& t) { t.glow = 0.9f; } },
+        { "flicker", [] (TubeVisualComponent& t) { t.flickerPhase = 1.3f; } },
+        { "odd balance", [] (TubeVisualComponent& t) { t.oddBalance = 0.8f; } },
+        { "other tube", [] (TubeVisualComponent& t) { t.tubeIndex = 4; } },
+        { "power off", [] (TubeVisualComponent& t) { t.powerOff = true; t.glow = 0.0f; } },
+        { "power on again", [] (TubeVisualComponent& t) { t.powerOff = false; t.glow = 0.9f; } },
+        { "resized", [] (TubeVisualComponent& t) { t.setSize (150, 260); } },
+    };
+
+    tube.glow = 0.5f;
+    for (const auto& step : steps)
+    {
+        step.change (tube);
+        EXPECT_TRUE (tube.hasFrameChanged()) << step.what;
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (step.what) + " at " + juce::String (scale) + "x");
+            const auto cached = renderAtScale (tube, scale);
+
+            juce::Image fresh (juce::Image::ARGB, cached.getWidth(), cached.getHeight(), true);
+            {
+                juce::Graphics g (fresh);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                tube.drawFrame (g, tube.getGlowLevel(), tube.oddBalance);
+            }
+            int largest = 0;
+            juce::Point<int> worst;
+            for (int y = 0; y < fresh.getHeight(); ++y)
+                for (int x = 0; x < fresh.getWidth(); ++x)
+                    if (const int d = largestChannelStep (cached.getPixelAt (x, y), fresh.getPixelAt (x, y)); d > largest)
+                    {
+                        largest = d;
+                        worst = { x, y };
+                    }
+            EXPECT_FALSE (tube.hasFrameChanged());
+            // Frames are shared by glow levels a hundredth apart. That moves
+            // most pixels by a level or two and the socket pool's sharp rim
+            // by a few more; the flicker itself moves them by twenty.
+            EXPECT_LE (largest, 8) << "at " << worst.toString();
+        }
+    }
 }
 
 } // namespace

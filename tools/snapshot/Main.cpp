@@ -4,7 +4,8 @@
 #include <iostream>
 
 // orvalis-snapshot <output folder>: renders the plug-in window, with audio
-// flowing through the processor, into PNG files, plus a sheet of the seven
+// flowing through the processor, into PNG files (each state at 1x and 2x
+// pixel scale and at 70 % and 150 % window size), plus a sheet of the seven
 // tubes at three glow levels.
 int main (int argc, char** argv)
 {
@@ -33,7 +34,8 @@ int main (int argc, char** argv)
     if (sheet.existsAsFile())
         std::cout << sheet.getFullPathName() << "\n";
 
-    if (written.size() != static_cast<int> (orvalis::snapshot::windowScenes().size()) || ! sheet.existsAsFile())
+    const auto expected = orvalis::snapshot::windowScenes().size() * orvalis::snapshot::snapshotVariants().size();
+    if (written.size() != static_cast<int> (expected) || ! sheet.existsAsFile())
     {
         std::cerr << "orvalis-snapshot: some pictures could not be written\n";
         return 1;

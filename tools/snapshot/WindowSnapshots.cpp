@@ -94,26 +94,48 @@ void WindowRig::run (int ticks)
     }
 }
 
-juce::Image WindowRig::snapshot()
+juce::Image WindowRig::snapshot (float pixelScale)
 {
-    return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    return editor->createComponentSnapshot (editor->getLocalBounds(), true, pixelScale);
+}
+
+const std::vector<Variant>& snapshotVariants()
+{
+    static const std::vector<Variant> variants {
+        { "", 1.0f, 1.0f },
+        { "-2x", 1.0f, 2.0f },
+        { "-70pct", 0.7f, 1.0f },
+        { "-150pct", 1.5f, 1.0f },
+    };
+    return variants;
 }
 
 juce::Array<juce::File> writeWindowSnapshots (const juce::File& folder, int ticksPerScene)
 {
+    constexpr int windowWidth = 860, windowHeight = 568;
     juce::Array<juce::File> written;
     for (const auto& scene : windowScenes())
     {
-        WindowRig rig;
-        scene.setUp (rig.getProcessor(), rig.getEditor());
-        rig.run (ticksPerScene);
+        for (const auto& variant : snapshotVariants())
+        {
+            WindowRig rig;
+            // A host resizes the window with the layout's aspect kept.
+            rig.getEditor().setSize (juce::roundToInt (windowWidth * variant.windowSize),
+                                     juce::roundToInt (windowHeight * variant.windowSize));
+            scene.setUp (rig.getProcessor(), rig.getEditor());
+            rig.run (ticksPerScene);
 
-        const auto file = folder.getChildFile (scene.fileName);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        if (out.openedOk() && png.writeImageToStream (rig.snapshot(), out))
-            written.add (file);
+            const auto file = folder.getChildFile (juce::File::createLegalFileName (scene.fileName))
+                                  .withFileExtension ("")
+                                  .getFullPathName()
+                              + variant.suffix + ".png";
+            const juce::File out (file);
+            out.deleteFile();
+            juce::FileOutputStream stream (out);
+            juce::PNGImageFormat png;
+            if (stream.openedOk() && png.writeImageToStream (rig.snapshot (variant.pixelScale), stream))
+                written.add (out);
+        }
     }
     return written;
 }

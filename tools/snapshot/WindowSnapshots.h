@@ -36,7 +36,9 @@ public:
     OrvalisAudioProcessorEditor& getEditor() { return *editor; }
 
     void run (int ticks);
-    juce::Image snapshot();
+
+    // The window as it is on screen, at a pixel scale (2 for a high-density display).
+    juce::Image snapshot (float pixelScale = 1.0f);
 
 private:
     OrvalisAudioProcessor processor;
@@ -47,7 +49,18 @@ private:
     JUCE_DECLARE_NON_COPYABLE (WindowRig)
 };
 
-// Renders every scene into the folder; returns the files written.
+// How each scene is written: at the window's own size or resized by the
+// host to a share of it, at one or two physical pixels per pixel.
+struct Variant
+{
+    const char* suffix; // appended to the scene's file name
+    float windowSize;   // fraction of the window's own 860 x 568
+    float pixelScale;
+};
+
+const std::vector<Variant>& snapshotVariants();
+
+// Renders every scene in every variant into the folder; returns the files written.
 juce::Array<juce::File> writeWindowSnapshots (const juce::File& folder, int ticksPerScene);
 
 } // namespace orvalis::snapshot

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Turns the povray renders into the three pictures of each tube.
 
-    post.py RENDER_DIR OUTPUT_DIR STEM...
+    post.py [--scale 2] RENDER_DIR OUTPUT_DIR STEM...
 
 RENDER_DIR holds STEM_0.png (cold) and STEM_1.png (lit) for every stem.
 Writes tube_STEM_dark.png, tube_STEM_lit.png and tube_STEM_bloom.png and
-checks them the way the component relies on them.
+checks them the way the component relies on them. With --scale 2 the renders
+are 520 x 680, every blur radius doubles so the pictures match the 1x set
+scaled up, and the files are named tube_STEM_ROLE_2x.png.
 """
 
 import sys
@@ -13,7 +15,9 @@ import sys
 import numpy as np
 from PIL import Image
 
-WIDTH, HEIGHT = 260, 340
+BASE_WIDTH, BASE_HEIGHT = 260, 340
+SCALE = 1
+WIDTH, HEIGHT = BASE_WIDTH, BASE_HEIGHT
 
 # Where the component centres its glow, as fractions of width and height.
 GLOW_CENTRES = {
@@ -72,7 +76,7 @@ def glow_difference(dark, lit):
 def brightest_region(difference):
     """Centroid, as fractions, of the part of the box-blurred difference
     that reaches half its peak: the same measure the unit tests use."""
-    smooth = box_blur(difference, 12)
+    smooth = box_blur(difference, 12 * SCALE)
     mask = smooth >= 0.5 * smooth.max()
     weights = smooth * mask
     ys, xs = np.mgrid[0:HEIGHT, 0:WIDTH]
@@ -84,7 +88,8 @@ def make_bloom(difference):
     """A soft halo around the hot parts: a tight and a wide blur of the
     added light, cut at a level that leaves most of the picture clear, with
     colour running from red-orange at the rim to pale yellow at the core."""
-    halo = 0.4 * gaussian_blur(difference, 7.0) + 0.6 * gaussian_blur(difference, 20.0)
+    halo = (0.4 * gaussian_blur(difference, 7.0 * SCALE)
+            + 0.6 * gaussian_blur(difference, 20.0 * SCALE))
     halo /= halo.max()
     cut = np.quantile(halo, BLOOM_CLEAR_SHARE)
     level = np.clip((halo - cut) / (1.0 - cut), 0.0, 1.0)
@@ -97,9 +102,16 @@ def make_bloom(difference):
 
 
 def main():
-    if len(sys.argv) < 4:
+    global SCALE, WIDTH, HEIGHT
+    args = sys.argv[1:]
+    if len(args) >= 2 and args[0] == "--scale":
+        SCALE = int(args[1])
+        args = args[2:]
+    if SCALE not in (1, 2) or len(args) < 3:
         raise SystemExit(__doc__)
-    render_dir, out_dir, stems = sys.argv[1], sys.argv[2], sys.argv[3:]
+    WIDTH, HEIGHT = BASE_WIDTH * SCALE, BASE_HEIGHT * SCALE
+    suffix = "" if SCALE == 1 else f"_{SCALE}x"
+    render_dir, out_dir, stems = args[0], args[1], args[2:]
     worst = 0.0
     for stem in stems:
         dark = load(f"{render_dir}/{stem}_0.png")
@@ -111,9 +123,9 @@ def main():
         difference = glow_difference(dark_bytes, lit_bytes)
         bloom = make_bloom(difference)
 
-        save(f"{out_dir}/tube_{stem}_dark.png", dark)
-        save(f"{out_dir}/tube_{stem}_lit.png", lit)
-        save(f"{out_dir}/tube_{stem}_bloom.png", bloom)
+        save(f"{out_dir}/tube_{stem}_dark{suffix}.png", dark)
+        save(f"{out_dir}/tube_{stem}_lit{suffix}.png", lit)
+        save(f"{out_dir}/tube_{stem}_bloom{suffix}.png", bloom)
 
         clear = (np.rint(dark[..., 3] * 255) == 0).mean()
         bloom_alpha = np.rint(bloom[..., 3] * 255)
