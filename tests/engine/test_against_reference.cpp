@@ -148,7 +148,7 @@ TEST (HarmonicStageAgainstScalarReference, AgreesWithinOneBillionthInDoublePreci
             controls.mix = 0.85;
             controls.envCoeff = 1.0 - std::exp (-1.0 / (rate * 0.065));
             controls.silkCoeff = onePoleCoefficient (rate, 4200.0);
-            controls.antiImd = antiImd;
+            controls.antiImdShare = antiImd ? 1.0 : 0.0;
 
             auto a = addSignals (makeNoise (0.3, 20000, 5), makeSine (150.0, 0.3, rate, 20000));
             auto b = addSignals (makeNoise (0.1, 20000, 6), makeSine (1700.0, 0.2, rate, 20000));
