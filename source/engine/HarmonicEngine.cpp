@@ -102,7 +102,7 @@ void HarmonicEngine::prepare (double rate, int channelCount)
 
     lastEqAmount = -1.0;
     snapSmoothers = true;
-    updateTubeEq (computeTargets (targets.load()).eqAmount);
+    updateTubeEq (computeTargets (targets.load()).eqAmount, false);
 }
 
 void HarmonicEngine::reset()
@@ -160,13 +160,22 @@ HarmonicEngine::BlockTargets HarmonicEngine::computeTargets (const EngineParamet
     return t;
 }
 
-void HarmonicEngine::updateTubeEq (double amount) noexcept
+void HarmonicEngine::updateTubeEq (double amount, bool glide) noexcept
 {
     if (std::abs (amount - lastEqAmount) < tubeEqMinimumAmount)
         return;
 
     lastEqAmount = amount;
     const auto design = designTubeEq (sampleRate, amount);
+    if (glide)
+    {
+        lowShelfGlide.glideTo (design.lowShelf, eqUpdateInterval);
+        highShelfGlide.glideTo (design.highShelf, eqUpdateInterval);
+        return;
+    }
+
+    lowShelfGlide.jumpTo (design.lowShelf);
+    highShelfGlide.jumpTo (design.highShelf);
     for (auto& ch : channelPairs)
     {
         ch.eqLowShelf.setCoefficients (design.lowShelf);
@@ -182,6 +191,7 @@ void HarmonicEngine::snapToTargets (const BlockTargets& t, const EngineParameter
     gainCompensation = t.gainCompensation;
     eqAmount = t.eqAmount;
     rumbleMix = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
+    updateTubeEq (eqAmount, false);
 
     // Every memory is clear here (prepare or reset), so the paths start
     // where the targets say without a fade.
@@ -280,6 +290,16 @@ void HarmonicEngine::advanceSmoothers (const BlockTargets& t) noexcept
 
 bool HarmonicEngine::stepTubeEq() noexcept
 {
+    const bool lowMoved = lowShelfGlide.advance();
+    if (highShelfGlide.advance() || lowMoved)
+    {
+        for (auto& ch : channelPairs)
+        {
+            ch.eqLowShelf.setCoefficients (lowShelfGlide.current);
+            ch.eqHighShelf.setCoefficients (highShelfGlide.current);
+        }
+    }
+
     const double rumbleTarget = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
     if (rumbleMix != rumbleTarget)
     {
@@ -420,7 +440,7 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
     {
         advanceSmoothers (t);
         if (i % eqUpdateInterval == 0)
-            updateTubeEq (eqAmount);
+            updateTubeEq (eqAmount, true);
         const bool eqOn = stepTubeEq();
         const auto controls = shaperControls();
         const bool switching = oversamplingFade.active;

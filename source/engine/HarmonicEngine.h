@@ -65,7 +65,7 @@ private:
     void snapToTargets (const BlockTargets& t, const EngineParameters& p) noexcept;
     void beginTransitions (const EngineParameters& p) noexcept;
     void advanceSmoothers (const BlockTargets& t) noexcept;
-    void updateTubeEq (double amount) noexcept;
+    void updateTubeEq (double amount, bool glide) noexcept;
     bool stepTubeEq() noexcept;
     ShaperControls shaperControls() const noexcept;
 
@@ -98,6 +98,9 @@ private:
     double silkCoeff4x = 0.12;
 
     double lastEqAmount = -1.0;
+
+    // Each shelf design is reached over the samples until the next one.
+    CoefficientGlide lowShelfGlide, highShelfGlide;
 
     // Share of the rumble high-pass in the tube EQ's output: it glides with
     // the parameter smoother instead of switching at amount 0.05.

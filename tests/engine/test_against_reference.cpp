@@ -161,9 +161,9 @@ TEST (HarmonicStageAgainstScalarReference, AgreesWithinOneBillionthInDoublePreci
                 const auto r = processSample (Double2::of (a[n], b[n]), lanes, controls);
                 const auto w = controls.weights;
                 const auto l = reference::processSample (a[n], left, controls.envCoeff, controls.silkCoeff, w,
-                                                         controls.gainCompensation, controls.mix, antiImd);
+                                                         controls.gainCompensation, controls.mix, controls.antiImdShare);
                 const auto q = reference::processSample (b[n], right, controls.envCoeff, controls.silkCoeff, w,
-                                                         controls.gainCompensation, controls.mix, antiImd);
+                                                         controls.gainCompensation, controls.mix, controls.antiImdShare);
                 const Double2 got[] = { r.output, r.fundamental, r.parts.h2, r.parts.h3, r.parts.h4, r.parts.h5 };
                 const double wantLeft[] = { l.output, l.parts[0], l.parts[1], l.parts[2], l.parts[3], l.parts[4] };
                 const double wantRight[] = { q.output, q.parts[0], q.parts[1], q.parts[2], q.parts[3], q.parts[4] };
