@@ -63,22 +63,21 @@ struct CoefficientGlide
         remaining = samples;
     }
 
-    // One sample further; false when the coefficients were already at rest.
-    bool advance() noexcept
+    // One sample further; nothing once the design is reached.
+    void advance() noexcept
     {
         if (remaining == 0)
-            return false;
+            return;
         if (--remaining == 0)
         {
             current = target;
-            return true;
+            return;
         }
         current.b0 += step.b0;
         current.b1 += step.b1;
         current.b2 += step.b2;
         current.a1 += step.a1;
         current.a2 += step.a2;
-        return true;
     }
 };
 

@@ -232,7 +232,13 @@ void HarmonicEngine::beginTransitions (const EngineParameters& p) noexcept
     }
 }
 
-void HarmonicEngine::advanceTransitions() noexcept
+inline void HarmonicEngine::advanceTransitions() noexcept
+{
+    if (oversamplingFade.active || modeFade.active)
+        moveTransitions();
+}
+
+void HarmonicEngine::moveTransitions() noexcept
 {
     if (oversamplingFade.active)
     {
@@ -276,7 +282,7 @@ void HarmonicEngine::advanceTransitions() noexcept
     }
 }
 
-void HarmonicEngine::advanceSmoothers (const BlockTargets& t) noexcept
+inline void HarmonicEngine::advanceSmoothers (const BlockTargets& t) noexcept
 {
     weights.w2 = smooth (weights.w2, t.weights.w2, smoothCoeff);
     weights.w3 = smooth (weights.w3, t.weights.w3, smoothCoeff);
@@ -288,11 +294,22 @@ void HarmonicEngine::advanceSmoothers (const BlockTargets& t) noexcept
     eqAmount = smooth (eqAmount, t.eqAmount, smoothCoeff);
 }
 
-bool HarmonicEngine::stepTubeEq() noexcept
+inline bool HarmonicEngine::stepTubeEq() noexcept
 {
-    const bool lowMoved = lowShelfGlide.advance();
-    if (highShelfGlide.advance() || lowMoved)
+    const double rumbleTarget = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
+    const bool on = eqAmount > tubeEqMinimumAmount || rumbleMix > 0.0;
+    if (lowShelfGlide.remaining == 0 && rumbleMix == rumbleTarget && on == eqRunning)
+        return on;
+    return moveTubeEq (rumbleTarget);
+}
+
+bool HarmonicEngine::moveTubeEq (double rumbleTarget) noexcept
+{
+    // Both shelves glide together, so one count tells for both.
+    if (lowShelfGlide.remaining > 0)
     {
+        lowShelfGlide.advance();
+        highShelfGlide.advance();
         for (auto& ch : channelPairs)
         {
             ch.eqLowShelf.setCoefficients (lowShelfGlide.current);
@@ -300,7 +317,6 @@ bool HarmonicEngine::stepTubeEq() noexcept
         }
     }
 
-    const double rumbleTarget = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
     if (rumbleMix != rumbleTarget)
     {
         rumbleMix = smooth (rumbleMix, rumbleTarget, smoothCoeff);
@@ -329,7 +345,7 @@ bool HarmonicEngine::stepTubeEq() noexcept
     return on;
 }
 
-Double2 HarmonicEngine::applyTubeEq (ChannelPairState& ch, Double2 y) const noexcept
+inline Double2 HarmonicEngine::applyTubeEq (ChannelPairState& ch, Double2 y) const noexcept
 {
     if (rumbleMix >= 1.0)
         y = ch.eqRumble.process (y);
@@ -338,16 +354,24 @@ Double2 HarmonicEngine::applyTubeEq (ChannelPairState& ch, Double2 y) const noex
     return ch.eqHighShelf.process (ch.eqLowShelf.process (y));
 }
 
-ShaperControls HarmonicEngine::shaperControls() const noexcept
+inline void HarmonicEngine::updateShaperControls (ShaperControls& plain, ShaperControls& oversampled) const noexcept
 {
-    ShaperControls c;
-    c.weights = weights;
-    c.gainCompensation = gainCompensation;
-    c.mix = mix;
-    c.envCoeff = oversampledPath ? envCoeff4x : envCoeff1x;
-    c.silkCoeff = oversampledPath ? silkCoeff4x : silkCoeff1x;
-    c.antiImdShare = modeFade.active ? modeFade.antiImdShare() : (antiImdPath ? 1.0 : 0.0);
-    return c;
+    const bool blending = modeFade.active;
+    const double share = blending ? modeFade.antiImdShare() : 0.0;
+    const auto update = [this, blending, share] (ShaperControls& c) {
+        c.weights = weights;
+        c.gainCompensation = gainCompensation;
+        c.mix = mix;
+        if (blending)
+            c.antiImdShare = share;
+    };
+
+    // The path not in use needs no update until a switch begins.
+    const bool switching = oversamplingFade.active;
+    if (switching || ! oversampledPath)
+        update (plain);
+    if (switching || oversampledPath)
+        update (oversampled);
 }
 
 inline Double2 HarmonicEngine::runPlain (ChannelPairState& ch, Double2 x, const ShaperControls& c,
@@ -383,16 +407,10 @@ inline Double2 HarmonicEngine::runOversampled (ChannelPairState& ch, Double2 x, 
     return ch.oversampler.decimate (down);
 }
 
-Double2 HarmonicEngine::runBothPaths (ChannelPairState& ch, Double2 x, const OversamplingStep& step,
-                                      const ShaperControls& c, Double2 (&parts)[5]) const noexcept
+Double2 HarmonicEngine::runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plainControls,
+                                      const ShaperControls& oversampledControls, Double2 (&parts)[5]) const noexcept
 {
-    auto plainControls = c;
-    plainControls.envCoeff = envCoeff1x;
-    plainControls.silkCoeff = silkCoeff1x;
-    auto oversampledControls = c;
-    oversampledControls.envCoeff = envCoeff4x;
-    oversampledControls.silkCoeff = silkCoeff4x;
-
+    const auto step = oversamplingFade.step();
     if (oversamplingFade.position == 0)
         ch.plainInput.fill (x);
     ch.plainInput.push (x);
@@ -436,15 +454,24 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
 
     const auto inputSample = [] (const float* channel, int i) { return validInput (channel[i]); };
 
+    ShaperControls plainControls, oversampledControls;
+    plainControls.envCoeff = envCoeff1x;
+    plainControls.silkCoeff = silkCoeff1x;
+    oversampledControls.envCoeff = envCoeff4x;
+    oversampledControls.silkCoeff = silkCoeff4x;
+
+    // Set here for the whole block; a mode fade sets it sample by sample and
+    // ends on exactly 0 or 1.
+    plainControls.antiImdShare = oversampledControls.antiImdShare = antiImdPath ? 1.0 : 0.0;
+
     for (int i = 0; i < numSamples; ++i)
     {
         advanceSmoothers (t);
         if (i % eqUpdateInterval == 0)
             updateTubeEq (eqAmount, true);
         const bool eqOn = stepTubeEq();
-        const auto controls = shaperControls();
+        updateShaperControls (plainControls, oversampledControls);
         const bool switching = oversamplingFade.active;
-        const auto step = switching ? oversamplingFade.step() : OversamplingStep {};
 
         double sums[5] = {};
         for (int first = 0; first < active; first += 2)
@@ -456,11 +483,11 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
             Double2 parts[5];
             Double2 y;
             if (switching)
-                y = runBothPaths (ch, x, step, controls, parts);
+                y = runBothPaths (ch, x, plainControls, oversampledControls, parts);
             else if (oversampledPath)
-                y = runOversampled (ch, x, controls, parts);
+                y = runOversampled (ch, x, oversampledControls, parts);
             else
-                y = runPlain (ch, x, controls, parts);
+                y = runPlain (ch, x, plainControls, parts);
 
             if (eqOn)
                 y = applyTubeEq (ch, y);

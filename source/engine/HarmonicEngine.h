@@ -67,17 +67,19 @@ private:
     void advanceSmoothers (const BlockTargets& t) noexcept;
     void updateTubeEq (double amount, bool glide) noexcept;
     bool stepTubeEq() noexcept;
-    ShaperControls shaperControls() const noexcept;
+    bool moveTubeEq (double rumbleTarget) noexcept;
+    void updateShaperControls (ShaperControls& plain, ShaperControls& oversampled) const noexcept;
 
     // The harmonic stage of one pair for one host sample, with its five
     // analysis parts: at the host rate, at 4x, or both while switching.
     Double2 runPlain (ChannelPairState& ch, Double2 x, const ShaperControls& c, Double2 (&parts)[5]) const noexcept;
     Double2 runOversampled (ChannelPairState& ch, Double2 x, const ShaperControls& c, Double2 (&parts)[5]) const noexcept;
-    Double2 runBothPaths (ChannelPairState& ch, Double2 x, const OversamplingStep& step, const ShaperControls& c,
+    Double2 runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plain, const ShaperControls& oversampled,
                           Double2 (&parts)[5]) const noexcept;
 
     Double2 applyTubeEq (ChannelPairState& ch, Double2 y) const noexcept;
     void advanceTransitions() noexcept;
+    void moveTransitions() noexcept;
 
     double sampleRate = 48000.0;
     int numChannels = 2;

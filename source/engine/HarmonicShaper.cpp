@@ -230,6 +230,25 @@ void followWithSilk (HarmonicState& state, const HarmonicSums& h, Double2 s) noe
     state.silk[2].process (h.h4, s);
     state.silk[3].process (h.h5, s);
 }
+
+// While a mode switch fades both generators run and their sums blend. Kept
+// out of line: it runs for a few milliseconds per switch, and the steady
+// modes stay compact without it.
+[[gnu::noinline]] HarmonicSums blendedHarmonics (HarmonicState& state, Double2 x, const CrossoverBands& bandSignals,
+                                                 Double2 fullAmplitude, bool sharedEnvelope, Double2 c, Double2 s,
+                                                 const ShaperControls& controls) noexcept
+{
+    const auto& w = controls.weights;
+    const double share = controls.antiImdShare;
+    const auto full = fullBandHarmonics (state, x, fullAmplitude, sharedEnvelope, c, w);
+    const auto bands = antiImdHarmonics (state, bandSignals, fullAmplitude, c, s, w);
+    HarmonicSums h;
+    h.h2 = full.h2 + (bands.h2 - full.h2) * share;
+    h.h3 = full.h3 + (bands.h3 - full.h3) * share;
+    h.h4 = full.h4 + (bands.h4 - full.h4) * share;
+    h.h5 = full.h5 + (bands.h5 - full.h5) * share;
+    return h;
+}
 } // namespace
 
 ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControls& controls) noexcept
@@ -249,11 +268,7 @@ ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControl
     const Double2 s = controls.silkCoeff;
 
     HarmonicSums h;
-    if (share >= 1.0)
-    {
-        h = antiImdHarmonics (state, bandSignals, fullAmplitude, c, s, w);
-    }
-    else if (share <= 0.0)
+    if (share <= 0.0)
     {
         h = fullBandHarmonics (state, x, fullAmplitude, sharedEnvelope, c, w);
 
@@ -261,14 +276,13 @@ ShaperOutput processSample (Double2 x, HarmonicState& state, const ShaperControl
         // Anti-IMD mode finds them close to the current harmonics.
         followWithSilk (state, h, s);
     }
+    else if (share >= 1.0)
+    {
+        h = antiImdHarmonics (state, bandSignals, fullAmplitude, c, s, w);
+    }
     else
     {
-        const auto full = fullBandHarmonics (state, x, fullAmplitude, sharedEnvelope, c, w);
-        const auto bands = antiImdHarmonics (state, bandSignals, fullAmplitude, c, s, w);
-        h.h2 = full.h2 + (bands.h2 - full.h2) * share;
-        h.h3 = full.h3 + (bands.h3 - full.h3) * share;
-        h.h4 = full.h4 + (bands.h4 - full.h4) * share;
-        h.h5 = full.h5 + (bands.h5 - full.h5) * share;
+        h = blendedHarmonics (state, x, bandSignals, fullAmplitude, sharedEnvelope, c, s, controls);
     }
 
     const double g = controls.gainCompensation;
