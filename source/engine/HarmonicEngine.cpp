@@ -35,6 +35,30 @@ double smooth (double current, double target, double coeff) noexcept
 {
     return current + (target - current) * coeff;
 }
+
+// A pair of channels' input at sample i; an unpaired last channel runs its
+// second lane on silence.
+inline Double2 readPair (const float* const* io, int first, bool paired, int i) noexcept
+{
+    return Double2::of (validInput (io[first][i]), paired ? validInput (io[first + 1][i]) : 0.0);
+}
+
+inline void writePair (float* const* io, int first, bool paired, int i, Double2 y) noexcept
+{
+    io[first][i] = static_cast<float> (flushTiny (y.lane0()));
+    if (paired)
+        io[first + 1][i] = static_cast<float> (flushTiny (y.lane1()));
+}
+
+inline void addParts (double (&sums)[5], const Double2 (&parts)[5], bool paired) noexcept
+{
+    for (int k = 0; k < 5; ++k)
+    {
+        sums[k] += parts[k].lane0();
+        if (paired)
+            sums[k] += parts[k].lane1();
+    }
+}
 } // namespace
 
 void HarmonicEngine::AtomicParameters::store (const EngineParameters& p) noexcept
@@ -431,6 +455,16 @@ Double2 HarmonicEngine::runBothPaths (ChannelPairState& ch, Double2 x, const Sha
     return plain + (oversampled - plain) * w;
 }
 
+inline Double2 HarmonicEngine::harmonicStage (ChannelPairState& ch, Double2 x, const ShaperControls& plain,
+                                              const ShaperControls& oversampled, Double2 (&parts)[5]) const noexcept
+{
+    if (oversamplingFade.active)
+        return runBothPaths (ch, x, plain, oversampled, parts);
+    if (oversampledPath)
+        return runOversampled (ch, x, oversampled, parts);
+    return runPlain (ch, x, plain, parts);
+}
+
 void HarmonicEngine::process (float* const* io, int channelCount, int numSamples, float* const* analysis)
 {
     if (io == nullptr || channelCount <= 0 || numSamples <= 0)
@@ -452,16 +486,13 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
     const bool analysisActive = analysis != nullptr
                                 && std::all_of (analysis, analysis + 5, [] (const float* a) { return a != nullptr; });
 
-    const auto inputSample = [] (const float* channel, int i) { return validInput (channel[i]); };
-
+    // One set of controls per rate. The mode share is set here for the whole
+    // block; a mode fade sets it sample by sample and ends on exactly 0 or 1.
     ShaperControls plainControls, oversampledControls;
     plainControls.envCoeff = envCoeff1x;
     plainControls.silkCoeff = silkCoeff1x;
     oversampledControls.envCoeff = envCoeff4x;
     oversampledControls.silkCoeff = silkCoeff4x;
-
-    // Set here for the whole block; a mode fade sets it sample by sample and
-    // ends on exactly 0 or 1.
     plainControls.antiImdShare = oversampledControls.antiImdShare = antiImdPath ? 1.0 : 0.0;
 
     for (int i = 0; i < numSamples; ++i)
@@ -471,41 +502,21 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
             updateTubeEq (eqAmount, true);
         const bool eqOn = stepTubeEq();
         updateShaperControls (plainControls, oversampledControls);
-        const bool switching = oversamplingFade.active;
 
         double sums[5] = {};
         for (int first = 0; first < active; first += 2)
         {
             auto& ch = channelPairs[static_cast<size_t> (first / 2)];
             const bool paired = first + 1 < active;
-            const Double2 x = Double2::of (inputSample (io[first], i), paired ? inputSample (io[first + 1], i) : 0.0);
 
             Double2 parts[5];
-            Double2 y;
-            if (switching)
-                y = runBothPaths (ch, x, plainControls, oversampledControls, parts);
-            else if (oversampledPath)
-                y = runOversampled (ch, x, oversampledControls, parts);
-            else
-                y = runPlain (ch, x, plainControls, parts);
-
+            Double2 y = harmonicStage (ch, readPair (io, first, paired, i), plainControls, oversampledControls, parts);
             if (eqOn)
                 y = applyTubeEq (ch, y);
-
-            y = y * gain;
-            io[first][i] = static_cast<float> (flushTiny (y.lane0()));
-            if (paired)
-                io[first + 1][i] = static_cast<float> (flushTiny (y.lane1()));
+            writePair (io, first, paired, i, y * gain);
 
             if (analysisActive)
-            {
-                for (int k = 0; k < 5; ++k)
-                {
-                    sums[k] += parts[k].lane0();
-                    if (paired)
-                        sums[k] += parts[k].lane1();
-                }
-            }
+                addParts (sums, parts, paired);
         }
 
         if (analysisActive)

@@ -74,6 +74,8 @@ private:
     // analysis parts: at the host rate, at 4x, or both while switching.
     Double2 runPlain (ChannelPairState& ch, Double2 x, const ShaperControls& c, Double2 (&parts)[5]) const noexcept;
     Double2 runOversampled (ChannelPairState& ch, Double2 x, const ShaperControls& c, Double2 (&parts)[5]) const noexcept;
+    Double2 harmonicStage (ChannelPairState& ch, Double2 x, const ShaperControls& plain, const ShaperControls& oversampled,
+                           Double2 (&parts)[5]) const noexcept;
     Double2 runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plain, const ShaperControls& oversampled,
                           Double2 (&parts)[5]) const noexcept;
 
