@@ -36,6 +36,51 @@ struct Biquad
     void clear() noexcept { z1 = z2 = 0.0; }
 };
 
+// Moves a section's coefficients to a new design in equal steps, one per
+// sample, so that a filter whose design follows a gliding control never
+// jumps. Linear steps between two stable second-order designs stay stable:
+// the region of stable (a1, a2) is convex.
+struct CoefficientGlide
+{
+    Biquad current, step, target;
+    int remaining = 0;
+
+    void jumpTo (const Biquad& design) noexcept
+    {
+        current = target = design;
+        remaining = 0;
+    }
+
+    void glideTo (const Biquad& design, int samples) noexcept
+    {
+        target = design;
+        const double n = samples;
+        step.b0 = (target.b0 - current.b0) / n;
+        step.b1 = (target.b1 - current.b1) / n;
+        step.b2 = (target.b2 - current.b2) / n;
+        step.a1 = (target.a1 - current.a1) / n;
+        step.a2 = (target.a2 - current.a2) / n;
+        remaining = samples;
+    }
+
+    // One sample further; nothing once the design is reached.
+    void advance() noexcept
+    {
+        if (remaining == 0)
+            return;
+        if (--remaining == 0)
+        {
+            current = target;
+            return;
+        }
+        current.b0 += step.b0;
+        current.b1 += step.b1;
+        current.b2 += step.b2;
+        current.a1 += step.a1;
+        current.a2 += step.a2;
+    }
+};
+
 // The same section for a pair of channels with shared coefficients, one
 // channel per lane.
 struct BiquadPair

@@ -17,6 +17,13 @@ inline constexpr double outputGainMaxDb = 12.0;
 
 inline double decibelsToGain (double db) noexcept { return std::pow (10.0, db * 0.05); }
 
+// NaN, infinities and magnitudes beyond +120 dBFS, which no real signal
+// reaches, come in as silence: an absurd finite sample would otherwise ring
+// through the filters and overflow the float output.
+inline constexpr double largestValidInput = 1048576.0;
+
+inline double validInput (double x) noexcept { return std::abs (x) <= largestValidInput ? x : 0.0; }
+
 // Values this small are written as exact zeros, so decaying tails never
 // reach the denormal range.
 inline double flushTiny (double y) noexcept { return std::abs (y) < 1e-20 ? 0.0 : y; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace orvalis
 {
@@ -17,6 +18,10 @@ constexpr auto relaxed = std::memory_order_relaxed;
 constexpr double smoothingSeconds = 0.015;
 constexpr double envelopeSeconds = 0.065;
 constexpr int eqUpdateInterval = 16;
+
+// The rumble share is set exactly to 0 or 1 once this close: the last step
+// is then more than 120 dB below the signal.
+constexpr double rumbleMixSnap = 1e-6;
 
 // NaN lands on the lower bound instead of slipping through the comparisons.
 float clampParameter (float v, float lo, float hi) noexcept
@@ -29,6 +34,30 @@ float clampParameter (float v, float lo, float hi) noexcept
 double smooth (double current, double target, double coeff) noexcept
 {
     return current + (target - current) * coeff;
+}
+
+// A pair of channels' input at sample i; an unpaired last channel runs its
+// second lane on silence.
+inline Double2 readPair (const float* const* io, int first, bool paired, int i) noexcept
+{
+    return Double2::of (validInput (io[first][i]), paired ? validInput (io[first + 1][i]) : 0.0);
+}
+
+inline void writePair (float* const* io, int first, bool paired, int i, Double2 y) noexcept
+{
+    io[first][i] = static_cast<float> (flushTiny (y.lane0()));
+    if (paired)
+        io[first + 1][i] = static_cast<float> (flushTiny (y.lane1()));
+}
+
+inline void addParts (double (&sums)[5], const Double2 (&parts)[5], bool paired) noexcept
+{
+    for (int k = 0; k < 5; ++k)
+    {
+        sums[k] += parts[k].lane0();
+        if (paired)
+            sums[k] += parts[k].lane1();
+    }
 }
 } // namespace
 
@@ -80,11 +109,16 @@ void HarmonicEngine::prepare (double rate, int channelCount)
     silkCoeff1x = onePoleCoefficient (sampleRate, silkFrequencyHz);
     silkCoeff4x = onePoleCoefficient (4.0 * sampleRate, silkFrequencyHz);
 
+    pathFadeSamples = std::max (1, static_cast<int> (std::lround (sampleRate * pathFadeSeconds)));
+
+    const auto rumble = designTubeEqRumble (sampleRate);
     for (auto& ch : channelPairs)
     {
         ch.gen1x.design (sampleRate);
         ch.gen4x.design (4.0 * sampleRate);
         ch.oversampler.clear();
+        ch.plainInput.clear();
+        ch.eqRumble.setCoefficients (rumble);
         ch.eqRumble.clear();
         ch.eqLowShelf.clear();
         ch.eqHighShelf.clear();
@@ -92,7 +126,7 @@ void HarmonicEngine::prepare (double rate, int channelCount)
 
     lastEqAmount = -1.0;
     snapSmoothers = true;
-    updateTubeEq (computeTargets (targets.load()).eqAmount);
+    updateTubeEq (computeTargets (targets.load()).eqAmount, false);
 }
 
 void HarmonicEngine::reset()
@@ -102,6 +136,7 @@ void HarmonicEngine::reset()
         ch.oversampler.clear();
         ch.gen1x.clear();
         ch.gen4x.clear();
+        ch.plainInput.clear();
         ch.eqRumble.clear();
         ch.eqLowShelf.clear();
         ch.eqHighShelf.clear();
@@ -128,7 +163,7 @@ int HarmonicEngine::latencyFor (const EngineParameters& parameters) noexcept
     // The 4x round trip delays low and middle frequencies by 4.98 to 5.08 host
     // samples at every rate (impulse centroid 4.98), so 5 lines a track up with
     // its neighbours to a few hundredths of a sample.
-    return parameters.oversample4x ? 5 : 0;
+    return parameters.oversample4x ? oversamplerDelaySamples : 0;
 }
 
 int HarmonicEngine::getLatencySamples() const
@@ -149,19 +184,285 @@ HarmonicEngine::BlockTargets HarmonicEngine::computeTargets (const EngineParamet
     return t;
 }
 
-void HarmonicEngine::updateTubeEq (double amount) noexcept
+void HarmonicEngine::updateTubeEq (double amount, bool glide) noexcept
 {
     if (std::abs (amount - lastEqAmount) < tubeEqMinimumAmount)
         return;
 
     lastEqAmount = amount;
     const auto design = designTubeEq (sampleRate, amount);
+    if (glide)
+    {
+        lowShelfGlide.glideTo (design.lowShelf, eqUpdateInterval);
+        highShelfGlide.glideTo (design.highShelf, eqUpdateInterval);
+        return;
+    }
+
+    lowShelfGlide.jumpTo (design.lowShelf);
+    highShelfGlide.jumpTo (design.highShelf);
     for (auto& ch : channelPairs)
     {
-        ch.eqRumble.setCoefficients (design.rumble);
         ch.eqLowShelf.setCoefficients (design.lowShelf);
         ch.eqHighShelf.setCoefficients (design.highShelf);
     }
+}
+
+void HarmonicEngine::snapToTargets (const BlockTargets& t, const EngineParameters& p) noexcept
+{
+    weights = t.weights;
+    mix = t.mix;
+    gain = t.gain;
+    gainCompensation = t.gainCompensation;
+    eqAmount = t.eqAmount;
+    rumbleMix = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
+    updateTubeEq (eqAmount, false);
+
+    // Every memory is clear here (prepare or reset), so the paths start
+    // where the targets say without a fade.
+    oversampledPath = p.oversample4x;
+    antiImdPath = p.antiImd;
+    oversamplingFade.active = false;
+    modeFade.active = false;
+}
+
+void HarmonicEngine::beginTransitions (const EngineParameters& p) noexcept
+{
+    // A switch that arrives during a fade waits for it to finish.
+    if (! oversamplingFade.active && p.oversample4x != oversampledPath)
+    {
+        oversamplingFade = { true, p.oversample4x, 0, pathFadeSamples };
+        for (auto& ch : channelPairs)
+        {
+            if (p.oversample4x)
+                ch.gen4x.continueFrom (ch.gen1x);
+            else
+                ch.gen1x.continueFrom (ch.gen4x);
+        }
+    }
+
+    if (! modeFade.active && p.antiImd != antiImdPath)
+    {
+        modeFade = { true, p.antiImd, 0, pathFadeSamples };
+        for (auto& ch : channelPairs)
+        {
+            for (auto* gen : { &ch.gen1x, &ch.gen4x })
+            {
+                if (p.antiImd)
+                    gen->beginAntiImd();
+                else
+                    gen->beginFullBand();
+            }
+        }
+    }
+}
+
+inline void HarmonicEngine::advanceTransitions() noexcept
+{
+    if (oversamplingFade.active || modeFade.active)
+        moveTransitions();
+}
+
+void HarmonicEngine::moveTransitions() noexcept
+{
+    if (oversamplingFade.active)
+    {
+        auto& f = oversamplingFade;
+        ++f.position;
+        if (! f.towardOversampled && f.position == 2 * f.stage)
+        {
+            for (auto& ch : channelPairs)
+            {
+                ch.oversampler.clear();
+                ch.gen4x.clear();
+            }
+        }
+        if (f.position == f.length())
+        {
+            f.active = false;
+            oversampledPath = f.towardOversampled;
+            for (auto& ch : channelPairs)
+            {
+                ch.plainInput.clear();
+                if (oversampledPath)
+                    ch.gen1x.clear();
+            }
+        }
+    }
+
+    if (modeFade.active && ++modeFade.position == modeFade.length)
+    {
+        modeFade.active = false;
+        antiImdPath = modeFade.towardAntiImd;
+        for (auto& ch : channelPairs)
+        {
+            for (auto* gen : { &ch.gen1x, &ch.gen4x })
+            {
+                if (antiImdPath)
+                    gen->clearFullBand();
+                else
+                    gen->clearAntiImdBands();
+            }
+        }
+    }
+}
+
+inline void HarmonicEngine::advanceSmoothers (const BlockTargets& t) noexcept
+{
+    weights.w2 = smooth (weights.w2, t.weights.w2, smoothCoeff);
+    weights.w3 = smooth (weights.w3, t.weights.w3, smoothCoeff);
+    weights.w4 = smooth (weights.w4, t.weights.w4, smoothCoeff);
+    weights.w5 = smooth (weights.w5, t.weights.w5, smoothCoeff);
+    mix = smooth (mix, t.mix, smoothCoeff);
+    gain = smooth (gain, t.gain, smoothCoeff);
+    gainCompensation = smooth (gainCompensation, t.gainCompensation, smoothCoeff);
+    eqAmount = smooth (eqAmount, t.eqAmount, smoothCoeff);
+}
+
+inline bool HarmonicEngine::stepTubeEq() noexcept
+{
+    const double rumbleTarget = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
+    const bool on = eqAmount > tubeEqMinimumAmount || rumbleMix > 0.0;
+    if (lowShelfGlide.remaining == 0 && rumbleMix == rumbleTarget && on == eqRunning)
+        return on;
+    return moveTubeEq (rumbleTarget);
+}
+
+bool HarmonicEngine::moveTubeEq (double rumbleTarget) noexcept
+{
+    // Both shelves glide together, so one count tells for both.
+    if (lowShelfGlide.remaining > 0)
+    {
+        lowShelfGlide.advance();
+        highShelfGlide.advance();
+        for (auto& ch : channelPairs)
+        {
+            ch.eqLowShelf.setCoefficients (lowShelfGlide.current);
+            ch.eqHighShelf.setCoefficients (highShelfGlide.current);
+        }
+    }
+
+    if (rumbleMix != rumbleTarget)
+    {
+        rumbleMix = smooth (rumbleMix, rumbleTarget, smoothCoeff);
+        if (std::abs (rumbleMix - rumbleTarget) < rumbleMixSnap)
+        {
+            rumbleMix = rumbleTarget;
+            if (rumbleMix == 0.0)
+                for (auto& ch : channelPairs)
+                    ch.eqRumble.clear();
+        }
+    }
+
+    // The EQ stays in while the rumble filter fades out; once it is out
+    // entirely its memories are cleared, so coming back starts fresh.
+    const bool on = eqAmount > tubeEqMinimumAmount || rumbleMix > 0.0;
+    if (eqRunning && ! on)
+    {
+        for (auto& ch : channelPairs)
+        {
+            ch.eqRumble.clear();
+            ch.eqLowShelf.clear();
+            ch.eqHighShelf.clear();
+        }
+    }
+    eqRunning = on;
+    return on;
+}
+
+inline Double2 HarmonicEngine::applyTubeEq (ChannelPairState& ch, Double2 y) const noexcept
+{
+    if (rumbleMix >= 1.0)
+        y = ch.eqRumble.process (y);
+    else if (rumbleMix > 0.0)
+        y = y + (ch.eqRumble.process (y) - y) * rumbleMix;
+    return ch.eqHighShelf.process (ch.eqLowShelf.process (y));
+}
+
+inline void HarmonicEngine::updateShaperControls (ShaperControls& plain, ShaperControls& oversampled) const noexcept
+{
+    const bool blending = modeFade.active;
+    const double share = blending ? modeFade.antiImdShare() : 0.0;
+    const auto update = [this, blending, share] (ShaperControls& c) {
+        c.weights = weights;
+        c.gainCompensation = gainCompensation;
+        c.mix = mix;
+        if (blending)
+            c.antiImdShare = share;
+    };
+
+    // The path not in use needs no update until a switch begins.
+    const bool switching = oversamplingFade.active;
+    if (switching || ! oversampledPath)
+        update (plain);
+    if (switching || oversampledPath)
+        update (oversampled);
+}
+
+inline Double2 HarmonicEngine::runPlain (ChannelPairState& ch, Double2 x, const ShaperControls& c,
+                                         Double2 (&parts)[5]) const noexcept
+{
+    const auto r = processSample (x, ch.gen1x, c);
+    parts[0] = r.fundamental;
+    parts[1] = r.parts.h2;
+    parts[2] = r.parts.h3;
+    parts[3] = r.parts.h4;
+    parts[4] = r.parts.h5;
+    return r.output;
+}
+
+inline Double2 HarmonicEngine::runOversampled (ChannelPairState& ch, Double2 x, const ShaperControls& c,
+                                               Double2 (&parts)[5]) const noexcept
+{
+    Double2 up[4];
+    Double2 down[4];
+    ch.oversampler.interpolate (x, up);
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto r = processSample (up[k], ch.gen4x, c);
+        down[k] = r.output;
+        parts[0] += r.fundamental;
+        parts[1] += r.parts.h2;
+        parts[2] += r.parts.h3;
+        parts[3] += r.parts.h4;
+        parts[4] += r.parts.h5;
+    }
+    for (auto& part : parts)
+        part = part * 0.25;
+    return ch.oversampler.decimate (down);
+}
+
+Double2 HarmonicEngine::runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plainControls,
+                                      const ShaperControls& oversampledControls, Double2 (&parts)[5]) const noexcept
+{
+    const auto step = oversamplingFade.step();
+    if (oversamplingFade.position == 0)
+        ch.plainInput.fill (x);
+    ch.plainInput.push (x);
+
+    Double2 plainParts[5];
+    const Double2 plain = runPlain (ch, ch.plainInput.read (step.plainDelay), plainControls, plainParts);
+    if (! step.runOversampled)
+    {
+        for (int k = 0; k < 5; ++k)
+            parts[k] = plainParts[k];
+        return plain;
+    }
+
+    const Double2 oversampled = runOversampled (ch, x, oversampledControls, parts);
+    const double w = step.oversampledShare;
+    for (int k = 0; k < 5; ++k)
+        parts[k] = plainParts[k] + (parts[k] - plainParts[k]) * w;
+    return plain + (oversampled - plain) * w;
+}
+
+inline Double2 HarmonicEngine::harmonicStage (ChannelPairState& ch, Double2 x, const ShaperControls& plain,
+                                              const ShaperControls& oversampled, Double2 (&parts)[5]) const noexcept
+{
+    if (oversamplingFade.active)
+        return runBothPaths (ch, x, plain, oversampled, parts);
+    if (oversampledPath)
+        return runOversampled (ch, x, oversampled, parts);
+    return runPlain (ch, x, plain, parts);
 }
 
 void HarmonicEngine::process (float* const* io, int channelCount, int numSamples, float* const* analysis)
@@ -175,112 +476,54 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
 
     const auto p = targets.load();
     const auto t = computeTargets (p);
-
     if (snapSmoothers)
     {
-        weights = t.weights;
-        mix = t.mix;
-        gain = t.gain;
-        gainCompensation = t.gainCompensation;
-        eqAmount = t.eqAmount;
+        snapToTargets (t, p);
         snapSmoothers = false;
     }
+    beginTransitions (p);
 
     const bool analysisActive = analysis != nullptr
                                 && std::all_of (analysis, analysis + 5, [] (const float* a) { return a != nullptr; });
 
-    ShaperControls controls;
-    controls.envCoeff = p.oversample4x ? envCoeff4x : envCoeff1x;
-    controls.silkCoeff = p.oversample4x ? silkCoeff4x : silkCoeff1x;
-    controls.antiImd = p.antiImd;
-
-    const auto inputSample = [] (const float* channel, int i) {
-        const double x = channel[i];
-        return std::isfinite (x) ? x : 0.0;
-    };
+    // One set of controls per rate. The mode share is set here for the whole
+    // block; a mode fade sets it sample by sample and ends on exactly 0 or 1.
+    ShaperControls plainControls, oversampledControls;
+    plainControls.envCoeff = envCoeff1x;
+    plainControls.silkCoeff = silkCoeff1x;
+    oversampledControls.envCoeff = envCoeff4x;
+    oversampledControls.silkCoeff = silkCoeff4x;
+    plainControls.antiImdShare = oversampledControls.antiImdShare = antiImdPath ? 1.0 : 0.0;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        weights.w2 = smooth (weights.w2, t.weights.w2, smoothCoeff);
-        weights.w3 = smooth (weights.w3, t.weights.w3, smoothCoeff);
-        weights.w4 = smooth (weights.w4, t.weights.w4, smoothCoeff);
-        weights.w5 = smooth (weights.w5, t.weights.w5, smoothCoeff);
-        mix = smooth (mix, t.mix, smoothCoeff);
-        gain = smooth (gain, t.gain, smoothCoeff);
-        gainCompensation = smooth (gainCompensation, t.gainCompensation, smoothCoeff);
-        eqAmount = smooth (eqAmount, t.eqAmount, smoothCoeff);
-
+        advanceSmoothers (t);
         if (i % eqUpdateInterval == 0)
-            updateTubeEq (eqAmount);
-
-        const bool eqOn = eqAmount > tubeEqMinimumAmount;
-
-        controls.weights = weights;
-        controls.gainCompensation = gainCompensation;
-        controls.mix = mix;
+            updateTubeEq (eqAmount, true);
+        const bool eqOn = stepTubeEq();
+        updateShaperControls (plainControls, oversampledControls);
 
         double sums[5] = {};
-
         for (int first = 0; first < active; first += 2)
         {
             auto& ch = channelPairs[static_cast<size_t> (first / 2)];
             const bool paired = first + 1 < active;
-            const Double2 x = Double2::of (inputSample (io[first], i), paired ? inputSample (io[first + 1], i) : 0.0);
 
-            Double2 y;
             Double2 parts[5];
-            if (p.oversample4x)
-            {
-                Double2 up[4];
-                Double2 down[4];
-                ch.oversampler.interpolate (x, up);
-                for (int k = 0; k < 4; ++k)
-                {
-                    const auto r = processSample (up[k], ch.gen4x, controls);
-                    down[k] = r.output;
-                    parts[0] += r.fundamental;
-                    parts[1] += r.parts.h2;
-                    parts[2] += r.parts.h3;
-                    parts[3] += r.parts.h4;
-                    parts[4] += r.parts.h5;
-                }
-                y = ch.oversampler.decimate (down);
-                for (auto& part : parts)
-                    part = part * 0.25;
-            }
-            else
-            {
-                const auto r = processSample (x, ch.gen1x, controls);
-                y = r.output;
-                parts[0] = r.fundamental;
-                parts[1] = r.parts.h2;
-                parts[2] = r.parts.h3;
-                parts[3] = r.parts.h4;
-                parts[4] = r.parts.h5;
-            }
-
+            Double2 y = harmonicStage (ch, readPair (io, first, paired, i), plainControls, oversampledControls, parts);
             if (eqOn)
-                y = ch.eqHighShelf.process (ch.eqLowShelf.process (ch.eqRumble.process (y)));
-
-            y = y * gain;
-            io[first][i] = static_cast<float> (flushTiny (y.lane0()));
-            if (paired)
-                io[first + 1][i] = static_cast<float> (flushTiny (y.lane1()));
+                y = applyTubeEq (ch, y);
+            writePair (io, first, paired, i, y * gain);
 
             if (analysisActive)
-            {
-                for (int k = 0; k < 5; ++k)
-                {
-                    sums[k] += parts[k].lane0();
-                    if (paired)
-                        sums[k] += parts[k].lane1();
-                }
-            }
+                addParts (sums, parts, paired);
         }
 
         if (analysisActive)
             for (int k = 0; k < 5; ++k)
                 analysis[k][i] = static_cast<float> (sums[k] * gain / active);
+
+        advanceTransitions();
     }
 }
 

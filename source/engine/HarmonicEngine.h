@@ -4,6 +4,7 @@
 #include "FilterElements.h"
 #include "HalfbandOversampler.h"
 #include "HarmonicShaper.h"
+#include "PathTransitions.h"
 
 #include <atomic>
 #include <vector>
@@ -50,6 +51,7 @@ private:
         Oversampler4x oversampler;
         HarmonicState gen1x;
         HarmonicState gen4x;
+        InputDelay plainInput; // only used while oversampling is switched
         BiquadPair eqRumble, eqLowShelf, eqHighShelf;
     };
 
@@ -60,7 +62,26 @@ private:
     };
 
     BlockTargets computeTargets (const EngineParameters& p) const noexcept;
-    void updateTubeEq (double amount) noexcept;
+    void snapToTargets (const BlockTargets& t, const EngineParameters& p) noexcept;
+    void beginTransitions (const EngineParameters& p) noexcept;
+    void advanceSmoothers (const BlockTargets& t) noexcept;
+    void updateTubeEq (double amount, bool glide) noexcept;
+    bool stepTubeEq() noexcept;
+    bool moveTubeEq (double rumbleTarget) noexcept;
+    void updateShaperControls (ShaperControls& plain, ShaperControls& oversampled) const noexcept;
+
+    // The harmonic stage of one pair for one host sample, with its five
+    // analysis parts: at the host rate, at 4x, or both while switching.
+    Double2 runPlain (ChannelPairState& ch, Double2 x, const ShaperControls& c, Double2 (&parts)[5]) const noexcept;
+    Double2 runOversampled (ChannelPairState& ch, Double2 x, const ShaperControls& c, Double2 (&parts)[5]) const noexcept;
+    Double2 harmonicStage (ChannelPairState& ch, Double2 x, const ShaperControls& plain, const ShaperControls& oversampled,
+                           Double2 (&parts)[5]) const noexcept;
+    Double2 runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plain, const ShaperControls& oversampled,
+                          Double2 (&parts)[5]) const noexcept;
+
+    Double2 applyTubeEq (ChannelPairState& ch, Double2 y) const noexcept;
+    void advanceTransitions() noexcept;
+    void moveTransitions() noexcept;
 
     double sampleRate = 48000.0;
     int numChannels = 2;
@@ -81,6 +102,21 @@ private:
     double silkCoeff4x = 0.12;
 
     double lastEqAmount = -1.0;
+
+    // Each shelf design is reached over the samples until the next one.
+    CoefficientGlide lowShelfGlide, highShelfGlide;
+
+    // Share of the rumble high-pass in the tube EQ's output: it glides with
+    // the parameter smoother instead of switching at amount 0.05.
+    double rumbleMix = 0.0;
+    bool eqRunning = false;
+
+    // The paths in use when no switch is fading, and the fades in progress.
+    bool oversampledPath = true;
+    bool antiImdPath = true;
+    int pathFadeSamples = 480;
+    OversamplingFade oversamplingFade;
+    ModeFade modeFade;
 
     std::vector<ChannelPairState> channelPairs;
 };

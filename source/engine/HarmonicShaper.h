@@ -103,6 +103,27 @@ struct HarmonicState
 
     void design (double sampleRate) noexcept;
     void clear() noexcept;
+
+    // Takes over the memories of the same generator at another rate, so a
+    // path that starts mid-signal resumes at the signal's current level
+    // instead of from silence. Envelopes, DC blockers and silk filters hold
+    // signal values and carry over; the crossover's memories depend on its
+    // coefficients, so it starts clear and settles within a few milliseconds.
+    void continueFrom (const HarmonicState& other) noexcept;
+
+    // Prepare the generators a mode switch fades in. The band envelopes start
+    // at the full-band level, as after a loud passage, and fall to their own
+    // levels with the envelope smoother; the full-band generator takes the
+    // full-band envelope it would share anyway, and the sum of the bands' DC
+    // blockers (they are linear, so that is the blocker of the summed band
+    // harmonics).
+    void beginAntiImd() noexcept;
+    void beginFullBand() noexcept;
+
+    // After a mode switch has faded out, the generators it left are cleared
+    // so that a later switch never resumes from stale memories.
+    void clearAntiImdBands() noexcept;
+    void clearFullBand() noexcept { bands[0].clear(); }
 };
 
 // Per-sample values the engine hands the harmonic stage.
@@ -113,7 +134,10 @@ struct ShaperControls
     double mix = 1.0;
     double envCoeff = 0.001;
     double silkCoeff = 0.4;
-    bool antiImd = false;
+
+    // 0 for the full-band generator, 1 for the Anti-IMD bands; in between,
+    // while a mode switch fades, both run and their harmonics are blended.
+    double antiImdShare = 0.0;
 };
 
 struct ShaperOutput

@@ -14,12 +14,19 @@ TubeEqDesign designTubeEq (double sampleRate, double amount) noexcept
         return d;
 
     if (amount > tubeEqRumbleThreshold)
-        designHighPass (d.rumble, sampleRate, tubeEqRumbleHz, butterworthQ);
+        d.rumble = designTubeEqRumble (sampleRate);
 
     designLowShelf (d.lowShelf, sampleRate, std::min (tubeEqLowShelfHz, 0.45 * sampleRate), tubeEqShelfDb * amount, tubeEqLowShelfSlope);
     designHighShelf (d.highShelf, sampleRate, std::min (tubeEqHighShelfHz, 0.45 * sampleRate), -tubeEqShelfDb * amount,
                      tubeEqHighShelfSlope);
     return d;
+}
+
+Biquad designTubeEqRumble (double sampleRate) noexcept
+{
+    Biquad rumble;
+    designHighPass (rumble, sampleRate, tubeEqRumbleHz, butterworthQ);
+    return rumble;
 }
 
 } // namespace orvalis

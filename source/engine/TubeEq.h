@@ -26,4 +26,9 @@ struct TubeEqDesign
 
 TubeEqDesign designTubeEq (double sampleRate, double amount) noexcept;
 
+// The rumble high-pass alone. It does not depend on the amount, so the engine
+// designs it once and fades it in and out around amount 0.05 instead of
+// switching it.
+Biquad designTubeEqRumble (double sampleRate) noexcept;
+
 } // namespace orvalis

@@ -47,6 +47,7 @@ struct HarmonicState
     Biquad crossover[9]; // lowLp1, lowLp2, restHp1, restHp2, topLp, midLp1, midLp2, highHp1, highHp2
     double silk[4] {};
     void design (double rate);
+    void clear();
 };
 
 struct SampleResult
@@ -55,8 +56,9 @@ struct SampleResult
     double parts[5];
 };
 
+// antiImdShare: 0 full band, 1 Anti-IMD bands, in between a blend of both.
 SampleResult processSample (double x, HarmonicState& s, double c, double silkCoeff, const HarmonicWeights& w, double g,
-                            double m, bool antiImd);
+                            double m, double antiImdShare);
 
 class Engine
 {
@@ -70,10 +72,13 @@ private:
     {
         Oversampler os;
         HarmonicState gen1x, gen4x;
+        double history[8] {}; // host-rate input while oversampling is switched, newest first
         Biquad eqRumble, eqLowShelf, eqHighShelf;
     };
 
-    void updateTubeEq (double amount);
+    void updateTubeEq (double amount, bool glide);
+    void startSwitches();
+    void endOfSample();
 
     double sampleRate = 48000.0;
     EngineParameters targets;
@@ -82,6 +87,16 @@ private:
     bool snap = true;
     double smoothCoeff = 0.01, env1x = 0.001, env4x = 0.00025, silk1x = 0.4, silk4x = 0.12;
     double lastEqAmount = -1.0;
+    Biquad lowShelf, highShelf, lowShelfTarget, highShelfTarget, glideStartLow, glideStartHigh;
+    int shelfGlideLeft = 0;
+    double rumbleMix = 0.0;
+    bool eqWasOn = false;
+
+    // Switches: the settled paths, and the sample count into a fade (-1: none).
+    bool on4x = true, onAntiImd = true;
+    int fadeLength = 480;
+    int osFade = -1, modeFade = -1;
+    bool osToward4x = false, modeTowardAntiImd = false;
     std::vector<Channel> channels;
 };
 

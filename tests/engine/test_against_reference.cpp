@@ -148,7 +148,7 @@ TEST (HarmonicStageAgainstScalarReference, AgreesWithinOneBillionthInDoublePreci
             controls.mix = 0.85;
             controls.envCoeff = 1.0 - std::exp (-1.0 / (rate * 0.065));
             controls.silkCoeff = onePoleCoefficient (rate, 4200.0);
-            controls.antiImd = antiImd;
+            controls.antiImdShare = antiImd ? 1.0 : 0.0;
 
             auto a = addSignals (makeNoise (0.3, 20000, 5), makeSine (150.0, 0.3, rate, 20000));
             auto b = addSignals (makeNoise (0.1, 20000, 6), makeSine (1700.0, 0.2, rate, 20000));
@@ -161,9 +161,9 @@ TEST (HarmonicStageAgainstScalarReference, AgreesWithinOneBillionthInDoublePreci
                 const auto r = processSample (Double2::of (a[n], b[n]), lanes, controls);
                 const auto w = controls.weights;
                 const auto l = reference::processSample (a[n], left, controls.envCoeff, controls.silkCoeff, w,
-                                                         controls.gainCompensation, controls.mix, antiImd);
+                                                         controls.gainCompensation, controls.mix, controls.antiImdShare);
                 const auto q = reference::processSample (b[n], right, controls.envCoeff, controls.silkCoeff, w,
-                                                         controls.gainCompensation, controls.mix, antiImd);
+                                                         controls.gainCompensation, controls.mix, controls.antiImdShare);
                 const Double2 got[] = { r.output, r.fundamental, r.parts.h2, r.parts.h3, r.parts.h4, r.parts.h5 };
                 const double wantLeft[] = { l.output, l.parts[0], l.parts[1], l.parts[2], l.parts[3], l.parts[4] };
                 const double wantRight[] = { q.output, q.parts[0], q.parts[1], q.parts[2], q.parts[3], q.parts[4] };

@@ -43,10 +43,12 @@ TEST_P (EverySwitch, InvalidSamplesActLikeZerosAndPoisonNothing)
     const auto p = fullColour (GetParam());
     auto in = makeNoise (0.3, 12000, 11);
     auto zeroed = in;
-    const std::size_t bad[] = { 100, 5000, 5001, 9000 };
+    // Finite magnitudes beyond +120 dBFS are no signal either.
+    const std::size_t bad[] = { 100, 5000, 5001, 9000, 9500, 9501 };
     const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
-    for (int k = 0; k < 4; ++k)
+                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::max(), -2.0e6f };
+    for (int k = 0; k < 6; ++k)
     {
         in[bad[k]] = values[k];
         zeroed[bad[k]] = 0.0f;
@@ -56,6 +58,21 @@ TEST_P (EverySwitch, InvalidSamplesActLikeZerosAndPoisonNothing)
     EXPECT_EQ (out, processMono (p, zeroed));
     for (float v : out)
         ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST_P (EverySwitch, LoudButPlausibleInputIsProcessedNotDropped)
+{
+    // +100 dBFS is absurd for audio yet below the validity limit: the dry
+    // path must carry it, not replace it by silence.
+    auto p = fullColour (GetParam());
+    p.mix = 0.0f;
+    std::vector<float> in (4000, 0.0f);
+    std::fill (in.begin() + 2000, in.begin() + 2200, 1.0e5f);
+    const auto out = processMono (p, in);
+    double peak = 0.0;
+    for (float v : out)
+        peak = std::max (peak, static_cast<double> (std::abs (v)));
+    EXPECT_GT (peak, 1.0e4);
 }
 
 TEST_P (EverySwitch, InvalidSampleInSilenceGivesZero)

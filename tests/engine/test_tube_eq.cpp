@@ -84,5 +84,50 @@ TEST (TubeEq, OffOrAtMixZeroTheEngineIsIdentity)
     EXPECT_EQ (processMono (p, in), in);
 }
 
+// The engine fades the rumble filter in and out around amount 0.05 instead of
+// switching it; once the fade is over it is fully in or fully out. Warmth
+// moves from the first value to the second half-way through.
+struct RumbleCase
+{
+    float fromWarmth, toWarmth;
+    double expected10HzDb; // after the change has settled
+    double tolerance;
+};
+
+class EngineRumble : public ::testing::TestWithParam<RumbleCase>
+{
+};
+
+TEST_P (EngineRumble, IsFullyInAboveAmountFiveHundredthsAndFullyOutBelow)
+{
+    const auto& c = GetParam();
+    auto p = neutralParameters();
+    p.tubeEq = true;
+    p.warmth = c.fromWarmth;
+    HarmonicEngine engine;
+    engine.setParameters (p);
+    engine.prepare (testRate, 1);
+
+    const std::size_t half = 96000;
+    const auto in = makeSine (10.0, 0.25, testRate, 2 * half);
+    std::vector<std::vector<float>> first { std::vector<float> (in.begin(), in.begin() + half) };
+    std::vector<std::vector<float>> second { std::vector<float> (in.begin() + half, in.end()) };
+    runBlocks (engine, first, 512);
+    p.warmth = c.toWarmth;
+    engine.setParameters (p);
+    runBlocks (engine, second, 512);
+
+    const double level = toDecibels (toneAmplitude (second.front(), half / 2, half / 2, 10.0, testRate) / 0.25);
+    EXPECT_NEAR (level, c.expected10HzDb, c.tolerance);
+}
+
+// At 10 Hz the low shelf gives its plateau, +3.5 dB * amount; the 20 Hz
+// Butterworth high-pass takes 12.30 dB off.
+INSTANTIATE_TEST_SUITE_P (Changes, EngineRumble,
+                          ::testing::Values (RumbleCase { 0.35f, 0.04f, 3.5 * 0.04, 0.02 },
+                                             RumbleCase { 0.04f, 0.35f, 3.5 * 0.35 - 12.30, 0.15 },
+                                             RumbleCase { 0.04f, 0.045f, 3.5 * 0.045, 0.02 },
+                                             RumbleCase { 1.0f, 0.0f, 0.0, 1e-4 }));
+
 } // namespace
 } // namespace orvalis::test

@@ -60,6 +60,11 @@ const std::vector<HostileSignal>& hostileSignals()
         { "+24 dBFS square at half the rate", [] (long s, int) { return s % 2 == 0 ? plus24dBFS : -plus24dBFS; } },
         { "+24 dBFS DC", [] (long, int) { return plus24dBFS; } },
         { "+24 dBFS clicks in silence", [] (long s, int) { return s % 997 == 0 ? plus24dBFS : 0.0f; } },
+        // Finite, but far beyond any real signal: the filters' overshoot
+        // must not carry it past the float range.
+        { "largest finite floats", [] (long s, int) { return s % 2 == 0 ? FLT_MAX : -FLT_MAX; } },
+        { "largest finite float as DC", [] (long, int) { return FLT_MAX; } },
+        { "largest finite float in a sine", [] (long s, int) { return s % 5 == 0 ? -FLT_MAX : 0.5f * std::sin (0.05f * static_cast<float> (s)); } },
     };
     return signals;
 }
