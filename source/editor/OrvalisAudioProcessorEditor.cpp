@@ -72,6 +72,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     lastPresetIndex = audioProcessor.currentPreset.load (std::memory_order_relaxed);
     presetBox.setSelectedId (lastPresetIndex + 1, juce::dontSendNotification);
     presetBox.onChange = [this] { presetChosen(); };
+    presetBox.onReselect = [this] { presetChosen(); };
     addAndMakeVisible (presetBox);
 
     powerButton.setComponentID (TubeLookAndFeel::powerSwitchId);
@@ -95,8 +96,6 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     for (size_t i = 0; i < harmonicSliders.size(); ++i)
     {
         auto& slider = harmonicSliders[i];
-        slider.setSliderStyle (juce::Slider::LinearVertical);
-        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         slider.setColour (juce::Slider::trackColourId, palette::colour (harmonicTrackColours[i]));
         addAndMakeVisible (slider);
     }
@@ -118,12 +117,14 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
         button->setColour (juce::TextButton::textColourOffId, palette::colour (palette::textBright));
         addAndMakeVisible (*button);
     }
+    evenOnlyButton.setTitle ("Even harmonics only");
+    oddOnlyButton.setTitle ("Odd harmonics only");
+    balancedButton.setTitle ("Balanced harmonics");
+    clearButton.setTitle ("Clear harmonics");
 
     for (size_t i = 0; i < ampKnobs.size(); ++i)
     {
         auto& knob = ampKnobs[i];
-        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         // From 7:30 clockwise to 4:30, a 270 degree sweep.
         knob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
         knob.setColour (juce::Slider::rotarySliderFillColourId, palette::colour (knobFillColours[i]));
@@ -158,7 +159,39 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     buttonAttachments[3] = bindButton (ParameterIDs::autoGain, autoGainButton);
     buttonAttachments[4] = bindButton (ParameterIDs::antiImd, antiImdButton);
 
-    setSize (windowWidth, windowHeight);
+    // Screen readers name each control after its parameter.
+    const auto titleFrom = [&tree] (const char* id, juce::Component& control)
+    {
+        if (auto* parameter = tree.getParameter (id))
+            control.setTitle (parameter->getName (64));
+    };
+    for (size_t i = 0; i < harmonicSliders.size(); ++i)
+        titleFrom (harmonicIds[i], harmonicSliders[i]);
+    for (size_t i = 0; i < ampKnobs.size(); ++i)
+        titleFrom (knobIds[i], ampKnobs[i]);
+    titleFrom (ParameterIDs::power, powerButton);
+    titleFrom (ParameterIDs::oversample4x, oversampleButton);
+    titleFrom (ParameterIDs::tubeEq, tubeEqButton);
+    titleFrom (ParameterIDs::autoGain, autoGainButton);
+    titleFrom (ParameterIDs::antiImd, antiImdButton);
+
+    // Focus moves only with the keyboard, so the focus ring marks where Tab went.
+    for (auto* button : std::initializer_list<juce::Button*> { &powerButton, &oversampleButton, &tubeEqButton, &autoGainButton,
+                                                               &antiImdButton, &evenOnlyButton, &oddOnlyButton,
+                                                               &balancedButton, &clearButton })
+        button->setMouseClickGrabsKeyboardFocus (false);
+
+    // Any size from 70 % to 200 % of the layout, by the corner or by the host.
+    setResizable (true, true);
+    const int minWidth = windowSize::widthForScale (windowSize::minScale);
+    const int maxWidth = windowSize::widthForScale (windowSize::maxScale);
+    setResizeLimits (minWidth, windowSize::heightForWidth (minWidth), maxWidth, windowSize::heightForWidth (maxWidth));
+    getConstrainer()->setFixedAspectRatio (windowSize::aspectRatio);
+
+    const int width = sizeStore.loadWidth();
+    setSize (width, windowSize::heightForWidth (width));
+    constructed = true;
+
     startTimer (tickMilliseconds);
 }
 
@@ -172,34 +205,38 @@ OrvalisAudioProcessorEditor::~OrvalisAudioProcessorEditor()
 //==============================================================================
 void OrvalisAudioProcessorEditor::resized()
 {
-    auto area = getLocalBounds().reduced (14, 10);
+    // Every child keeps its bounds in the layout's own coordinates and is drawn
+    // through the window's one scale.
+    layoutTransform = juce::AffineTransform::scale (getLayoutScale());
+
+    auto area = juce::Rectangle<int> (windowWidth, windowHeight).reduced (14, 10);
 
     auto header = area.removeFromTop (42);
     logoArea = header.removeFromLeft (38);
     header.removeFromLeft (228); // the title is painted here
 
     auto switches = header.removeFromRight (252);
-    oversampleButton.setBounds (switches.removeFromLeft (70).reduced (2, 6));
+    place (oversampleButton, switches.removeFromLeft (70).reduced (2, 6));
     switches.removeFromLeft (4);
-    tubeEqButton.setBounds (switches.removeFromLeft (78).reduced (2, 6));
+    place (tubeEqButton, switches.removeFromLeft (78).reduced (2, 6));
     switches.removeFromLeft (4);
-    autoGainButton.setBounds (switches.removeFromLeft (96).reduced (2, 6));
+    place (autoGainButton, switches.removeFromLeft (96).reduced (2, 6));
 
     header.removeFromRight (10);
-    powerButton.setBounds (header.removeFromLeft (86).reduced (0, 4));
+    place (powerButton, header.removeFromLeft (86).reduced (0, 4));
     header.removeFromLeft (8);
-    presetBox.setBounds (header.reduced (0, 6));
+    place (presetBox, header.reduced (0, 6));
 
     area.removeFromTop (10);
-    display.setBounds (area.removeFromTop (148));
+    place (display, area.removeFromTop (148));
 
     area.removeFromTop (10);
     auto middle = area.removeFromTop (214);
-    tubeVisual.setBounds (middle.removeFromLeft (190));
+    place (tubeVisual, middle.removeFromLeft (190));
     middle.removeFromLeft (10);
     mixerPanelArea = middle;
 
-    antiImdButton.setBounds (mixerPanelArea.getRight() - 98, mixerPanelArea.getY() + 6, 84, 20);
+    place (antiImdButton, { mixerPanelArea.getRight() - 98, mixerPanelArea.getY() + 6, 84, 20 });
 
     auto mixer = mixerPanelArea.reduced (14, 10);
     mixer.removeFromTop (20); // panel title row
@@ -207,7 +244,7 @@ void OrvalisAudioProcessorEditor::resized()
     shapes.removeFromTop (20);
     for (auto* button : { &evenOnlyButton, &oddOnlyButton, &balancedButton, &clearButton })
     {
-        button->setBounds (shapes.removeFromTop (30));
+        place (*button, shapes.removeFromTop (30));
         shapes.removeFromTop (7);
     }
 
@@ -216,9 +253,9 @@ void OrvalisAudioProcessorEditor::resized()
     for (size_t i = 0; i < harmonicSliders.size(); ++i)
     {
         auto column = mixer.removeFromLeft (harmonicColumnWidth);
-        harmonicLabels[2 * i + 1].setBounds (column.removeFromTop (18));
-        harmonicLabels[2 * i].setBounds (column.removeFromBottom (18));
-        harmonicSliders[i].setBounds (column.reduced (8, 0));
+        place (harmonicLabels[2 * i + 1], column.removeFromTop (18));
+        place (harmonicLabels[2 * i], column.removeFromBottom (18));
+        place (harmonicSliders[i], column.reduced (8, 0));
     }
 
     area.removeFromTop (10);
@@ -234,10 +271,34 @@ void OrvalisAudioProcessorEditor::resized()
     for (size_t i = 0; i < ampKnobs.size(); ++i)
     {
         auto column = amp.removeFromLeft (knobColumnWidth);
-        ampLabels[2 * i].setBounds (column.removeFromTop (15));
-        ampLabels[2 * i + 1].setBounds (column.removeFromBottom (16));
-        ampKnobs[i].setBounds (column.reduced (10, 0));
+        place (ampLabels[2 * i], column.removeFromTop (15));
+        place (ampLabels[2 * i + 1], column.removeFromBottom (16));
+        place (ampKnobs[i], column.reduced (10, 0));
     }
+
+    // Only a window placed in a host or on the desktop remembers its size;
+    // an editor rendered on its own (snapshots, tests) leaves the user's choice alone.
+    if (constructed && (getParentComponent() != nullptr || isOnDesktop()))
+        sizeStore.saveWidth (getWidth());
+}
+
+void OrvalisAudioProcessorEditor::place (juce::Component& child, juce::Rectangle<int> layoutBounds)
+{
+    child.setTransform (layoutTransform);
+    child.setBounds (layoutBounds);
+}
+
+float OrvalisAudioProcessorEditor::getLayoutScale() const noexcept
+{
+    return static_cast<float> (getWidth()) / static_cast<float> (windowWidth);
+}
+
+void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
+{
+    // A click on the panel takes the keyboard focus away from the controls.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        if (isParentOf (focused))
+            focused->giveAwayKeyboardFocus();
 }
 
 //==============================================================================
@@ -265,10 +326,51 @@ void OrvalisAudioProcessorEditor::timerCallback()
     tubeVisual.oddBalance = tube.oddBalance;
     tubeVisual.flickerPhase = tube.flickerPhase;
     tubeVisual.powerOff = tube.powerOff;
-    tubeVisual.repaint();
 
     display.updateAnalysis();
-    repaint();
+    repaintWhatChanged();
+}
+
+void OrvalisAudioProcessorEditor::repaintWhatChanged()
+{
+    // The tube repaints when its glow moved by a visible step, its colour or its power state changed.
+    const int tubeGlow = tubeGlowStep();
+    const auto tubeColour = palette::glowColour (tubeVisual.oddBalance).getARGB();
+    if (tubeGlow != shownTubeGlow || tubeColour != shownTubeColour || tubeVisual.powerOff != shownTubePowerOff)
+    {
+        shownTubeGlow = tubeGlow;
+        shownTubeColour = tubeColour;
+        shownTubePowerOff = tubeVisual.powerOff;
+        tubeVisual.repaint();
+    }
+
+    const auto light = currentLight();
+    const auto lamp = lampKey (lampLevel);
+    const int inMeter = meterKey (meterInLeft, meterInRight);
+    const int outMeter = meterKey (meterOutLeft, meterOutRight);
+
+    // The light reaches over the whole window; everything else has its own small area.
+    if (light != shownLight)
+        repaint();
+    else
+    {
+        if (lamp != shownLamp)
+            repaintLayoutArea (logoArea.expanded (6));
+        if (inMeter != shownInMeter)
+            repaintLayoutArea (inMeterArea.expanded (1));
+        if (outMeter != shownOutMeter)
+            repaintLayoutArea (outMeterArea.expanded (1));
+    }
+
+    shownLight = light;
+    shownLamp = lamp;
+    shownInMeter = inMeter;
+    shownOutMeter = outMeter;
+}
+
+void OrvalisAudioProcessorEditor::repaintLayoutArea (juce::Rectangle<int> layoutArea)
+{
+    repaint (layoutArea.toFloat().transformedBy (layoutTransform).getSmallestIntegerContainer().expanded (1));
 }
 
 void OrvalisAudioProcessorEditor::updateReadouts (const EngineParameters& p)

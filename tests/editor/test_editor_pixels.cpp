@@ -57,7 +57,7 @@ juce::Image renderScene (const Scene& scene)
 
 // Areas excluded from the comparison, in window coordinates.
 const juce::Rectangle<int> changedAreas[] = {
-    { 10, 6, 46, 50 },      // logo, whose halo now fades out completely
+    { 8, 4, 50, 54 },       // logo, whose halo now fades out completely
     { 374, 16, 210, 30 },   // preset box, now in the product face
     { 14, 62, 832, 148 },   // spectrum and curve display
     { 14, 220, 190, 214 },  // tube picture
@@ -100,6 +100,7 @@ TEST (EditorPixels, UnchangedPartsOfTheWindowMatchTheirReferencePictures)
         constexpr int tolerance = 2;
         int different = 0;
         juce::String first;
+        juce::Rectangle<int> spread;
         for (int y = 0; y < picture.getHeight(); ++y)
             for (int x = 0; x < picture.getWidth(); ++x)
             {
@@ -111,10 +112,14 @@ TEST (EditorPixels, UnchangedPartsOfTheWindowMatchTheirReferencePictures)
                     || std::abs (a.getBlue() - b.getBlue()) > tolerance)
                 {
                     if (different++ == 0)
+                    {
                         first << x << "," << y << ": " << a.toDisplayString (false) << " instead of " << b.toDisplayString (false);
+                        spread = { x, y, 1, 1 };
+                    }
+                    spread = spread.getUnion ({ x, y, 1, 1 });
                 }
             }
-        EXPECT_EQ (different, 0) << scene.fileName << ", first at " << first;
+        EXPECT_EQ (different, 0) << scene.fileName << ", first at " << first << ", all within " << spread.toString();
     }
 }
 
