@@ -62,6 +62,8 @@ namespace
 OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner), audioProcessor (owner), display (owner)
 {
+    // The editor paints every pixel of its area, so the window behind it need not.
+    setOpaque (true);
     setLookAndFeel (&tubeLookAndFeel);
 
     const auto& presets = getTubePresets();

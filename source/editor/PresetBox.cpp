@@ -11,8 +11,14 @@ PresetBox::PresetBox()
 
 void PresetBox::showPopup()
 {
-    // Every item learns which one was shown when the list opened; only that
-    // one reports a reselection, whatever order the menu's own callbacks run in.
+    armReselection();
+    juce::ComboBox::showPopup();
+}
+
+void PresetBox::armReselection()
+{
+    // Only the item shown when the list opened reports a reselection, whatever
+    // order the menu's own callbacks run in.
     const int shown = getSelectedId();
     const SafePointer<PresetBox> safe (this);
     for (juce::PopupMenu::MenuItemIterator it (*getRootMenu(), true); it.next();)
@@ -25,7 +31,6 @@ void PresetBox::showPopup()
                 safe->onReselect();
         };
     }
-    juce::ComboBox::showPopup();
 }
 
 } // namespace orvalis

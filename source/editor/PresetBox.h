@@ -17,6 +17,10 @@ public:
 
     void showPopup() override;
 
+    // Tells every item which one is shown now, so that choosing that same one
+    // again reports a reselection. Called each time the list opens.
+    void armReselection();
+
     std::function<void()> onReselect;
 
 private:

@@ -57,7 +57,15 @@ juce::Font TubeLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 
 juce::Font TubeLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
-    return palette::font (13.0f);
+    return palette::font (11.0f);
+}
+
+void TubeLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    // The text reaches up to the arrow, so the longest tube name fits unsqueezed.
+    label.setBounds (1, 1, std::max (box.getWidth() - 22, 0), std::max (box.getHeight() - 2, 0));
+    label.setBorderSize (juce::BorderSize<int> (1, 8, 1, 2));
+    label.setFont (getComboBoxFont (box));
 }
 
 juce::Font TubeLookAndFeel::getPopupMenuFont()

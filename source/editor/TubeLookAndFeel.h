@@ -38,6 +38,7 @@ public:
 
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
     juce::Font getPopupMenuFont() override;
 
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,

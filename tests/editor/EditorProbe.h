@@ -12,7 +12,7 @@ struct EditorProbe
 {
     explicit EditorProbe (OrvalisAudioProcessorEditor& e) : editor (e) {}
 
-    juce::ComboBox& presetBox() const { return editor.presetBox; }
+    PresetBox& presetBox() const { return editor.presetBox; }
     juce::ToggleButton& powerButton() const { return editor.powerButton; }
     juce::ToggleButton& oversampleButton() const { return editor.oversampleButton; }
     juce::ToggleButton& tubeEqButton() const { return editor.tubeEqButton; }
