@@ -20,10 +20,7 @@ namespace
 
 ControlSlider::ControlSlider()
 {
-    // Focus comes from the keyboard only, so the focus ring shows where Tab went
-    // and a click never leaves a ring behind.
     setWantsKeyboardFocus (true);
-    setMouseClickGrabsKeyboardFocus (false);
 }
 
 bool ControlSlider::isFine (const juce::MouseEvent& e) noexcept

@@ -52,6 +52,13 @@ namespace
         label.setJustificationType (juce::Justification::centred);
     }
 
+    void keepClicksFromTakingFocus (juce::Component& component)
+    {
+        component.setMouseClickGrabsKeyboardFocus (false);
+        for (auto* child : component.getChildren())
+            keepClicksFromTakingFocus (*child);
+    }
+
     void setTextIfChanged (juce::Label& label, const juce::String& text)
     {
         // setText itself skips an unchanged text, so a steady read-out never repaints.
@@ -177,11 +184,6 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     titleFrom (ParameterIDs::autoGain, autoGainButton);
     titleFrom (ParameterIDs::antiImd, antiImdButton);
 
-    // Focus moves only with the keyboard, so the focus ring marks where Tab went.
-    for (auto* button : std::initializer_list<juce::Button*> { &powerButton, &oversampleButton, &tubeEqButton, &autoGainButton,
-                                                               &antiImdButton, &evenOnlyButton, &oddOnlyButton,
-                                                               &balancedButton, &clearButton })
-        button->setMouseClickGrabsKeyboardFocus (false);
 
     // Any size from 70 % to 200 % of the layout, by the corner or by the host.
     setResizable (true, true);
@@ -189,6 +191,11 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     const int maxWidth = windowSize::widthForScale (windowSize::maxScale);
     setResizeLimits (minWidth, windowSize::heightForWidth (minWidth), maxWidth, windowSize::heightForWidth (maxWidth));
     getConstrainer()->setFixedAspectRatio (windowSize::aspectRatio);
+
+    // Focus moves only with the keyboard, so the focus ring marks where Tab
+    // went: no click anywhere in the window takes it, and a click clears it.
+    keepClicksFromTakingFocus (*this);
+    addMouseListener (this, true);
 
     const int width = sizeStore.loadWidth();
     setSize (width, windowSize::heightForWidth (width));
@@ -297,7 +304,8 @@ float OrvalisAudioProcessorEditor::getLayoutScale() const noexcept
 
 void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 {
-    // A click on the panel takes the keyboard focus away from the controls.
+    // Heard for clicks on every child too: a click takes the keyboard focus
+    // (and its ring) away from the controls.
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
         if (isParentOf (focused))
             focused->giveAwayKeyboardFocus();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlSliders.h"
+#include "KeyboardEntry.h"
 #include "PresetBox.h"
 #include "TubeLookAndFeel.h"
 #include "WindowSize.h"
@@ -140,6 +141,7 @@ private:
     bool shownTubePowerOff = false;
 
     juce::TooltipWindow tooltipWindow { this };
+    KeyboardEntry keyboardEntry { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvalisAudioProcessorEditor)
 };

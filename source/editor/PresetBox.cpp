@@ -6,7 +6,6 @@ namespace orvalis
 PresetBox::PresetBox()
 {
     setTitle ("Tube preset");
-    setMouseClickGrabsKeyboardFocus (false);
 }
 
 void PresetBox::showPopup()

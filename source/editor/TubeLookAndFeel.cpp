@@ -45,7 +45,8 @@ TubeLookAndFeel::TubeLookAndFeel()
 
 void TubeLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
 {
-    g.setColour (palette::colour (palette::evenAmber).withAlpha (byte (217)));
+    // Light rather than amber, so it stands apart from the switches' own amber outlines.
+    g.setColour (palette::colour (palette::textBright).withAlpha (byte (200)));
     g.drawRoundedRectangle (area, cornerRadius, 1.5f);
 }
 
