@@ -38,6 +38,7 @@ struct EditorProbe
     juce::Rectangle<int> inMeterArea() const { return editor.inMeterArea; }
     juce::Rectangle<int> outMeterArea() const { return editor.outMeterArea; }
     float lampLevel() const { return editor.lampLevel; }
+    void setLampLevel (float lamp) const { editor.lampLevel = lamp; }
     float meterOutLeft() const { return editor.meterOutLeft; }
 
     void tick() const { editor.timerCallback(); }
