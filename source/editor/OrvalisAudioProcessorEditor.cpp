@@ -111,10 +111,10 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     for (size_t i = 0; i < harmonicSliders.size(); ++i)
     {
         const auto& style = harmonicLabelStyles[i];
-        styleLabel (harmonicLabels[2 * i], style.caption, style.captionColour, 11.0f);
-        styleLabel (harmonicLabels[2 * i + 1], style.initialValue, palette::textBright, 12.0f);
-        addAndMakeVisible (harmonicLabels[2 * i]);
-        addAndMakeVisible (harmonicLabels[2 * i + 1]);
+        styleLabel (harmonicLabels[i].caption, style.caption, style.captionColour, 11.0f);
+        styleLabel (harmonicLabels[i].value, style.initialValue, palette::textBright, 12.0f);
+        addAndMakeVisible (harmonicLabels[i].caption);
+        addAndMakeVisible (harmonicLabels[i].value);
     }
 
     evenOnlyButton.onClick = [this] { setHarmonicMix (0.95f, 0.0f, 0.2f, 0.0f); };
@@ -142,10 +142,10 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     for (size_t i = 0; i < ampKnobs.size(); ++i)
     {
         const auto& style = ampLabelStyles[i];
-        styleLabel (ampLabels[2 * i], style.caption, style.captionColour, 11.0f);
-        styleLabel (ampLabels[2 * i + 1], style.initialValue, palette::textBright, 11.5f);
-        addAndMakeVisible (ampLabels[2 * i]);
-        addAndMakeVisible (ampLabels[2 * i + 1]);
+        styleLabel (ampLabels[i].caption, style.caption, style.captionColour, 11.0f);
+        styleLabel (ampLabels[i].value, style.initialValue, palette::textBright, 11.5f);
+        addAndMakeVisible (ampLabels[i].caption);
+        addAndMakeVisible (ampLabels[i].value);
     }
 
     // A parameter missing from the tree leaves its control unbound.
@@ -183,7 +183,6 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     titleFrom (ParameterIDs::tubeEq, tubeEqButton);
     titleFrom (ParameterIDs::autoGain, autoGainButton);
     titleFrom (ParameterIDs::antiImd, antiImdButton);
-
 
     // Any size from 70 % to 200 % of the layout, by the corner or by the host.
     setResizable (true, true);
@@ -262,8 +261,8 @@ void OrvalisAudioProcessorEditor::resized()
     for (size_t i = 0; i < harmonicSliders.size(); ++i)
     {
         auto column = mixer.removeFromLeft (harmonicColumnWidth);
-        place (harmonicLabels[2 * i + 1], column.removeFromTop (18));
-        place (harmonicLabels[2 * i], column.removeFromBottom (18));
+        place (harmonicLabels[i].value, column.removeFromTop (18));
+        place (harmonicLabels[i].caption, column.removeFromBottom (18));
         place (harmonicSliders[i], column.reduced (8, 0));
     }
 
@@ -280,8 +279,8 @@ void OrvalisAudioProcessorEditor::resized()
     for (size_t i = 0; i < ampKnobs.size(); ++i)
     {
         auto column = amp.removeFromLeft (knobColumnWidth);
-        place (ampLabels[2 * i], column.removeFromTop (15));
-        place (ampLabels[2 * i + 1], column.removeFromBottom (16));
+        place (ampLabels[i].caption, column.removeFromTop (15));
+        place (ampLabels[i].value, column.removeFromBottom (16));
         place (ampKnobs[i], column.reduced (10, 0));
     }
 
@@ -387,18 +386,18 @@ void OrvalisAudioProcessorEditor::updateReadouts (const EngineParameters& p)
 {
     const float amounts[] = { p.h2, p.h3, p.h4, p.h5 };
     for (size_t i = 0; i < harmonicSliders.size(); ++i)
-        setTextIfChanged (harmonicLabels[2 * i + 1], harmonicReadout (amounts[i]));
+        setTextIfChanged (harmonicLabels[i].value, harmonicReadout (amounts[i]));
 
-    setTextIfChanged (ampLabels[1], percentReadout (p.drive));
-    setTextIfChanged (ampLabels[3], warmthReadout (p));
+    setTextIfChanged (ampLabels[0].value, percentReadout (p.drive));
+    setTextIfChanged (ampLabels[1].value, warmthReadout (p));
 
     // Warmth acts only through the tube EQ, so its knob is dimmed without it.
     auto& warmthKnob = ampKnobs[1];
     warmthKnob.setEnabled (p.tubeEq);
     warmthKnob.setAlpha (p.tubeEq ? 1.0f : 0.4f);
 
-    setTextIfChanged (ampLabels[5], percentReadout (p.mix));
-    setTextIfChanged (ampLabels[7], outputGainReadout (p.outputGainDb));
+    setTextIfChanged (ampLabels[2].value, percentReadout (p.mix));
+    setTextIfChanged (ampLabels[3].value, outputGainReadout (p.outputGainDb));
 }
 
 //==============================================================================

@@ -99,14 +99,20 @@ private:
 
     juce::ToggleButton antiImdButton { "Anti-IMD" };
     std::array<FaderSlider, 4> harmonicSliders;
-    std::array<juce::Label, 8> harmonicLabels; // per order: caption, then value
+    // A control's caption and its value read-out.
+    struct LabelPair
+    {
+        juce::Label caption;
+        juce::Label value;
+    };
+    std::array<LabelPair, 4> harmonicLabels;
     juce::TextButton evenOnlyButton { "Even Only" };
     juce::TextButton oddOnlyButton { "Odd Only" };
     juce::TextButton balancedButton { "Balanced" };
     juce::TextButton clearButton { "Clear" };
 
     std::array<KnobSlider, 4> ampKnobs; // drive, warmth, mix, output
-    std::array<juce::Label, 8> ampLabels; // per knob: caption, then value
+    std::array<LabelPair, 4> ampLabels;
 
     // Declared after every control so they are released before the controls they bind.
     std::array<std::unique_ptr<SliderAttachment>, 8> sliderAttachments;

@@ -21,11 +21,11 @@ struct EditorProbe
     SpectrumAndCurveDisplay& display() const { return editor.display; }
     TubeVisualComponent& tube() const { return editor.tubeVisual; }
     juce::Slider& harmonicSlider (size_t i) const { return editor.harmonicSliders[i]; }
-    juce::Label& harmonicCaption (size_t i) const { return editor.harmonicLabels[2 * i]; }
-    juce::Label& harmonicValue (size_t i) const { return editor.harmonicLabels[2 * i + 1]; }
+    juce::Label& harmonicCaption (size_t i) const { return editor.harmonicLabels[i].caption; }
+    juce::Label& harmonicValue (size_t i) const { return editor.harmonicLabels[i].value; }
     juce::Slider& knob (size_t i) const { return editor.ampKnobs[i]; }
-    juce::Label& knobCaption (size_t i) const { return editor.ampLabels[2 * i]; }
-    juce::Label& knobValue (size_t i) const { return editor.ampLabels[2 * i + 1]; }
+    juce::Label& knobCaption (size_t i) const { return editor.ampLabels[i].caption; }
+    juce::Label& knobValue (size_t i) const { return editor.ampLabels[i].value; }
     juce::TextButton& evenOnlyButton() const { return editor.evenOnlyButton; }
     juce::TextButton& oddOnlyButton() const { return editor.oddOnlyButton; }
     juce::TextButton& balancedButton() const { return editor.balancedButton; }
