@@ -69,7 +69,7 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
     if (width <= 0 || height <= 0)
         return;
 
-    const auto light = currentLight();
+    const auto light = shownLight;
     if (pixelScale != litLayerPixelScale || litLayer.getWidth() != width || litLayer.getHeight() != height
         || light != litLayerLight)
     {

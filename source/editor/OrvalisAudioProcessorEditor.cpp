@@ -196,6 +196,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     keepClicksFromTakingFocus (*this);
     addMouseListener (this, true);
 
+    shownLight = currentLight();
     const int width = sizeStore.loadWidth();
     setSize (width, windowSize::heightForWidth (width));
     constructed = true;
@@ -358,9 +359,16 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
     const int inMeter = meterKey (meterInLeft, meterInRight);
     const int outMeter = meterKey (meterOutLeft, meterOutRight);
 
-    // The light reaches over the whole window; everything else has its own small area.
-    if (light != shownLight)
+    // The light reaches over the whole window, and drawing it anew is the
+    // dearest part of a frame; it glides, so it moves on at most every third
+    // tick. Everything else has its own small area.
+    ticksSinceLightMoved = std::min (ticksSinceLightMoved + 1, lightTicks);
+    if (light != shownLight && ticksSinceLightMoved >= lightTicks)
+    {
+        shownLight = light;
+        ticksSinceLightMoved = 0;
         repaint();
+    }
     else
     {
         if (lamp != shownLamp)
@@ -371,7 +379,6 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
             repaintLayoutArea (outMeterArea.expanded (1));
     }
 
-    shownLight = light;
     shownLamp = lamp;
     shownInMeter = inMeter;
     shownOutMeter = outMeter;

@@ -131,13 +131,15 @@ private:
     bool constructed = false;
 
     // Everything painted below the logo and the meters (background, the tube's
-    // light, the header, both panels) changes only with the light, so it is
-    // rendered once per size, pixel scale and light, then copied.
+    // light, the header, both panels) changes only with the light shown, so it
+    // is rendered once per size, pixel scale and light, then copied.
     juce::Image litLayer;
     float litLayerPixelScale = 0.0f;
     Light litLayerLight;
 
     // What the window showed after the last tick, to repaint only what moved.
+    static constexpr int lightTicks = 3;
+    int ticksSinceLightMoved = lightTicks;
     Light shownLight;
     juce::uint32 shownLamp = 0;
     int shownInMeter = -1;

@@ -133,5 +133,30 @@ TEST_F (EditorRepaint, AChangeInTheTubesLightRepaintsTheWholeWindow)
     EXPECT_TRUE (outside.isEmpty()) << "repainted " << outside.getBounds().toString();
 }
 
+TEST_F (EditorRepaint, AMovingLightRedrawsTheWindowAtMostEveryThirdTick)
+{
+    // Drive swinging each tick keeps the tube's glow (and with it the light) moving.
+    auto* drive = processor.parameters.getParameter (ParameterIDs::drive);
+    int wholeWindowTicks = 0;
+    for (int t = 0; t < 12; ++t)
+    {
+        drive->setValueNotifyingHost (t % 2 == 0 ? 1.0f : 0.0f);
+        recorder->clear();
+        ticks (1);
+        wholeWindowTicks += recorder->areas.containsRectangle (editor->getBounds()) ? 1 : 0;
+    }
+    EXPECT_EQ (wholeWindowTicks, 4);
+
+    // Once the light comes to rest, the window shows where it came to rest.
+    drive->setValueNotifyingHost (0.5f);
+    ticks (400);
+    const auto before = editor->createComponentSnapshot ({ 0, 0, 860, 568 });
+    drive->setValueNotifyingHost (1.0f);
+    ticks (400);
+    const auto settled = editor->createComponentSnapshot ({ 0, 0, 860, 568 });
+    // Between the tube and the mixer panel only the light shows.
+    EXPECT_GT (settled.getPixelAt (209, 327).getRed(), before.getPixelAt (209, 327).getRed());
+}
+
 } // namespace
 } // namespace orvalis
