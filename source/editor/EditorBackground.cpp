@@ -4,6 +4,7 @@
 #include "Palette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvalis
 {
@@ -13,6 +14,12 @@ namespace
     // Below this glow level the tube casts no light on the window.
     constexpr float glowVisible = 0.02f;
     constexpr float lampLit = 0.01f;
+
+    // The window light's resolution: one step moves the brightest glow (the
+    // spill's centre, 0.24 of full alpha) by less than a quarter of an alpha step.
+    constexpr int lightSteps = 256;
+    // The tube's flicker repaints it once the glow moved by 1/128.
+    constexpr int tubeGlowSteps = 128;
 
     juce::uint8 byte (int value) { return static_cast<juce::uint8> (value); }
 
@@ -56,13 +63,84 @@ namespace
 
 void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = static_cast<int> (std::ceil (static_cast<float> (getWidth()) * pixelScale));
+    const int height = static_cast<int> (std::ceil (static_cast<float> (getHeight()) * pixelScale));
+    if (width <= 0 || height <= 0)
+        return;
+
+    const auto light = shownLight;
+    if (pixelScale != litLayerPixelScale || litLayer.getWidth() != width || litLayer.getHeight() != height
+        || light != litLayerLight)
+    {
+        if (litLayer.getWidth() != width || litLayer.getHeight() != height)
+            litLayer = juce::Image (juce::Image::RGB, width, height, false);
+        juce::Graphics layer (litLayer);
+        layer.addTransform (layoutTransform.scaled (pixelScale));
+        paintLitLayer (layer, light);
+        litLayerPixelScale = pixelScale;
+        litLayerLight = light;
+    }
+    g.drawImageTransformed (litLayer, juce::AffineTransform::scale (1.0f / pixelScale));
+
+    // The lamp and the meters move tick by tick and are drawn over the layer.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (layoutTransform);
+    if (g.clipRegionIntersects (logoArea.expanded (6)))
+        drawLogo (g, logoArea.toFloat());
+    if (g.clipRegionIntersects (inMeterArea))
+        drawMeter (g, inMeterArea.toFloat(), meterInLeft, meterInRight, "IN");
+    if (g.clipRegionIntersects (outMeterArea))
+        drawMeter (g, outMeterArea.toFloat(), meterOutLeft, meterOutRight, "OUT");
+}
+
+float OrvalisAudioProcessorEditor::Light::level() const noexcept
+{
+    return static_cast<float> (glowStep) / static_cast<float> (lightSteps);
+}
+
+OrvalisAudioProcessorEditor::Light OrvalisAudioProcessorEditor::currentLight() const
+{
+    // The window is lit by the tube's steady glow; the flicker plays on the tube
+    // itself, where it is seen, and would otherwise repaint the whole window
+    // every tick for changes below one alpha step.
+    const float level = juce::jlimit (0.0f, 1.0f, tubeVisual.glow);
+    return { juce::roundToInt (level * static_cast<float> (lightSteps)), palette::glowColour (tubeVisual.oddBalance).getARGB() };
+}
+
+int OrvalisAudioProcessorEditor::tubeGlowStep() const
+{
+    return juce::roundToInt (tubeVisual.getGlowLevel() * static_cast<float> (tubeGlowSteps));
+}
+
+juce::uint32 OrvalisAudioProcessorEditor::lampKey (float lamp) noexcept
+{
     using namespace palette;
-    const auto width = static_cast<float> (getWidth());
+    if (! (lamp > lampLit))
+        return 0;
+    // The three lamp colours' alpha bytes; the logo is drawn from nothing else.
+    const auto halo = atAlpha (evenAmber, 0.55f * lamp).getAlpha();
+    const auto glass = atAlpha (evenAmber, 0.45f + 0.45f * lamp).getAlpha();
+    const auto filament = atAlpha (evenAmber, 0.45f + 0.55f * lamp).getAlpha();
+    return 0x1000000u | (static_cast<juce::uint32> (halo) << 16) | (static_cast<juce::uint32> (glass) << 8) | filament;
+}
 
-    drawBackground (g);
+int OrvalisAudioProcessorEditor::meterKey (float left, float right) noexcept
+{
+    return litMeterSegments (left) * (meterSegments + 1) + litMeterSegments (right);
+}
 
-    const float glowLevel = juce::jlimit (0.0f, 1.0f, tubeVisual.getGlowLevel());
-    const auto glow = glowColour (tubeVisual.oddBalance);
+void OrvalisAudioProcessorEditor::paintLitLayer (juce::Graphics& g, const Light& light) const
+{
+    using namespace palette;
+    const auto width = static_cast<float> (windowWidth);
+
+    g.setGradientFill (juce::ColourGradient (colour (0xFF17151C), 0.0f, 0.0f,
+                                             colour (windowBackground), 0.0f, static_cast<float> (windowHeight), false));
+    g.fillRect (juce::Rectangle<int> (windowWidth, windowHeight));
+
+    const float glowLevel = light.level();
+    const auto glow = juce::Colour (light.colour);
     const auto tubeBounds = tubeVisual.getBounds();
     const auto tubeCentre = tubeBounds.getCentre().toFloat();
 
@@ -73,7 +151,7 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
         fillRadial (g,
                     juce::ColourGradient (atAlpha (glow, 0.24f * glowLevel), tubeCentre.x, tubeCentre.y,
                                           atAlpha (glow, 0.0f), tubeCentre.x + reach, tubeCentre.y, true),
-                    getLocalBounds().toFloat());
+                    juce::Rectangle<float> (width, static_cast<float> (windowHeight)));
     }
 
     if (width - 14.0f > 14.0f)
@@ -81,8 +159,6 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
         g.setColour (colour (outline).withAlpha (byte (204)));
         g.fillRect (juce::Rectangle<float> (14.0f, 54.0f, width - 28.0f, 1.0f));
     }
-
-    drawLogo (g, logoArea.toFloat());
 
     g.setColour (colour (textBright));
     g.setFont (font (18.0f));
@@ -112,32 +188,6 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
                                           colour (outline), cx + 180.0f, panel.getBottom(), false),
                     "AMPLIFIER STAGE", 180.0f);
     }
-
-    drawMeter (g, inMeterArea.toFloat(), meterInLeft, meterInRight, "IN");
-    drawMeter (g, outMeterArea.toFloat(), meterOutLeft, meterOutRight, "OUT");
-}
-
-void OrvalisAudioProcessorEditor::drawBackground (juce::Graphics& g)
-{
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int width = juce::roundToInt (static_cast<float> (getWidth()) * scale);
-    const int height = juce::roundToInt (static_cast<float> (getHeight()) * scale);
-    if (width <= 0 || height <= 0)
-        return;
-
-    if (scale != backgroundCacheScale || backgroundCache.getWidth() != width || backgroundCache.getHeight() != height)
-    {
-        backgroundCache = juce::Image (juce::Image::RGB, width, height, false);
-        juce::Graphics cache (backgroundCache);
-        cache.addTransform (juce::AffineTransform::scale (scale));
-        cache.setGradientFill (juce::ColourGradient (palette::colour (0xFF17151C), 0.0f, 0.0f,
-                                                     palette::colour (palette::windowBackground), 0.0f,
-                                                     static_cast<float> (getHeight()), false));
-        cache.fillRect (getLocalBounds());
-        backgroundCacheScale = scale;
-    }
-
-    g.drawImageTransformed (backgroundCache, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void OrvalisAudioProcessorEditor::drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const
@@ -151,9 +201,11 @@ void OrvalisAudioProcessorEditor::drawLogo (juce::Graphics& g, juce::Rectangle<f
 
     if (lit)
     {
+        // The halo fades to nothing exactly at the edge of the disc it fills.
+        const float haloRadius = 1.35f * r;
         g.setGradientFill (juce::ColourGradient (atAlpha (evenAmber, 0.55f * lamp), cx, cy,
-                                                 atAlpha (oddOrange, 0.0f), cx + 1.4f * r, cy + 1.4f * r, true));
-        g.fillEllipse (cx - 1.35f * r, cy - 1.35f * r, 2.7f * r, 2.7f * r);
+                                                 atAlpha (oddOrange, 0.0f), cx + haloRadius, cy, true));
+        g.fillEllipse (cx - haloRadius, cy - haloRadius, 2.0f * haloRadius, 2.0f * haloRadius);
     }
 
     const juce::Rectangle<float> glass (cx - 0.52f * r, cy - 0.85f * r, 1.04f * r, 1.55f * r);

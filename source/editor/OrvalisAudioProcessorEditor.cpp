@@ -52,6 +52,13 @@ namespace
         label.setJustificationType (juce::Justification::centred);
     }
 
+    void keepClicksFromTakingFocus (juce::Component& component)
+    {
+        component.setMouseClickGrabsKeyboardFocus (false);
+        for (auto* child : component.getChildren())
+            keepClicksFromTakingFocus (*child);
+    }
+
     void setTextIfChanged (juce::Label& label, const juce::String& text)
     {
         // setText itself skips an unchanged text, so a steady read-out never repaints.
@@ -62,6 +69,8 @@ namespace
 OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner), audioProcessor (owner), display (owner)
 {
+    // The editor paints every pixel of its area, so the window behind it need not.
+    setOpaque (true);
     setLookAndFeel (&tubeLookAndFeel);
 
     const auto& presets = getTubePresets();
@@ -72,6 +81,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     lastPresetIndex = audioProcessor.currentPreset.load (std::memory_order_relaxed);
     presetBox.setSelectedId (lastPresetIndex + 1, juce::dontSendNotification);
     presetBox.onChange = [this] { presetChosen(); };
+    presetBox.onReselect = [this] { presetChosen(); };
     addAndMakeVisible (presetBox);
 
     powerButton.setComponentID (TubeLookAndFeel::powerSwitchId);
@@ -95,18 +105,16 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     for (size_t i = 0; i < harmonicSliders.size(); ++i)
     {
         auto& slider = harmonicSliders[i];
-        slider.setSliderStyle (juce::Slider::LinearVertical);
-        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         slider.setColour (juce::Slider::trackColourId, palette::colour (harmonicTrackColours[i]));
         addAndMakeVisible (slider);
     }
     for (size_t i = 0; i < harmonicSliders.size(); ++i)
     {
         const auto& style = harmonicLabelStyles[i];
-        styleLabel (harmonicLabels[2 * i], style.caption, style.captionColour, 11.0f);
-        styleLabel (harmonicLabels[2 * i + 1], style.initialValue, palette::textBright, 12.0f);
-        addAndMakeVisible (harmonicLabels[2 * i]);
-        addAndMakeVisible (harmonicLabels[2 * i + 1]);
+        styleLabel (harmonicLabels[i].caption, style.caption, style.captionColour, 11.0f);
+        styleLabel (harmonicLabels[i].value, style.initialValue, palette::textBright, 12.0f);
+        addAndMakeVisible (harmonicLabels[i].caption);
+        addAndMakeVisible (harmonicLabels[i].value);
     }
 
     evenOnlyButton.onClick = [this] { setHarmonicMix (0.95f, 0.0f, 0.2f, 0.0f); };
@@ -118,12 +126,14 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
         button->setColour (juce::TextButton::textColourOffId, palette::colour (palette::textBright));
         addAndMakeVisible (*button);
     }
+    evenOnlyButton.setTitle ("Even harmonics only");
+    oddOnlyButton.setTitle ("Odd harmonics only");
+    balancedButton.setTitle ("Balanced harmonics");
+    clearButton.setTitle ("Clear harmonics");
 
     for (size_t i = 0; i < ampKnobs.size(); ++i)
     {
         auto& knob = ampKnobs[i];
-        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         // From 7:30 clockwise to 4:30, a 270 degree sweep.
         knob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
         knob.setColour (juce::Slider::rotarySliderFillColourId, palette::colour (knobFillColours[i]));
@@ -132,10 +142,10 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     for (size_t i = 0; i < ampKnobs.size(); ++i)
     {
         const auto& style = ampLabelStyles[i];
-        styleLabel (ampLabels[2 * i], style.caption, style.captionColour, 11.0f);
-        styleLabel (ampLabels[2 * i + 1], style.initialValue, palette::textBright, 11.5f);
-        addAndMakeVisible (ampLabels[2 * i]);
-        addAndMakeVisible (ampLabels[2 * i + 1]);
+        styleLabel (ampLabels[i].caption, style.caption, style.captionColour, 11.0f);
+        styleLabel (ampLabels[i].value, style.initialValue, palette::textBright, 11.5f);
+        addAndMakeVisible (ampLabels[i].caption);
+        addAndMakeVisible (ampLabels[i].value);
     }
 
     // A parameter missing from the tree leaves its control unbound.
@@ -158,7 +168,39 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     buttonAttachments[3] = bindButton (ParameterIDs::autoGain, autoGainButton);
     buttonAttachments[4] = bindButton (ParameterIDs::antiImd, antiImdButton);
 
-    setSize (windowWidth, windowHeight);
+    // Screen readers name each control after its parameter.
+    const auto titleFrom = [&tree] (const char* id, juce::Component& control)
+    {
+        if (auto* parameter = tree.getParameter (id))
+            control.setTitle (parameter->getName (64));
+    };
+    for (size_t i = 0; i < harmonicSliders.size(); ++i)
+        titleFrom (harmonicIds[i], harmonicSliders[i]);
+    for (size_t i = 0; i < ampKnobs.size(); ++i)
+        titleFrom (knobIds[i], ampKnobs[i]);
+    titleFrom (ParameterIDs::power, powerButton);
+    titleFrom (ParameterIDs::oversample4x, oversampleButton);
+    titleFrom (ParameterIDs::tubeEq, tubeEqButton);
+    titleFrom (ParameterIDs::autoGain, autoGainButton);
+    titleFrom (ParameterIDs::antiImd, antiImdButton);
+
+    // Any size from 70 % to 200 % of the layout, by the corner or by the host.
+    setResizable (true, true);
+    const int minWidth = windowSize::widthForScale (windowSize::minScale);
+    const int maxWidth = windowSize::widthForScale (windowSize::maxScale);
+    setResizeLimits (minWidth, windowSize::heightForWidth (minWidth), maxWidth, windowSize::heightForWidth (maxWidth));
+    getConstrainer()->setFixedAspectRatio (windowSize::aspectRatio);
+
+    // Focus moves only with the keyboard, so the focus ring marks where Tab
+    // went: no click anywhere in the window takes it, and a click clears it.
+    keepClicksFromTakingFocus (*this);
+    addMouseListener (this, true);
+
+    shownLight = currentLight();
+    const int width = sizeStore.loadWidth();
+    setSize (width, windowSize::heightForWidth (width));
+    constructed = true;
+
     startTimer (tickMilliseconds);
 }
 
@@ -172,34 +214,38 @@ OrvalisAudioProcessorEditor::~OrvalisAudioProcessorEditor()
 //==============================================================================
 void OrvalisAudioProcessorEditor::resized()
 {
-    auto area = getLocalBounds().reduced (14, 10);
+    // Every child keeps its bounds in the layout's own coordinates and is drawn
+    // through the window's one scale.
+    layoutTransform = juce::AffineTransform::scale (getLayoutScale());
+
+    auto area = juce::Rectangle<int> (windowWidth, windowHeight).reduced (14, 10);
 
     auto header = area.removeFromTop (42);
     logoArea = header.removeFromLeft (38);
     header.removeFromLeft (228); // the title is painted here
 
     auto switches = header.removeFromRight (252);
-    oversampleButton.setBounds (switches.removeFromLeft (70).reduced (2, 6));
+    place (oversampleButton, switches.removeFromLeft (70).reduced (2, 6));
     switches.removeFromLeft (4);
-    tubeEqButton.setBounds (switches.removeFromLeft (78).reduced (2, 6));
+    place (tubeEqButton, switches.removeFromLeft (78).reduced (2, 6));
     switches.removeFromLeft (4);
-    autoGainButton.setBounds (switches.removeFromLeft (96).reduced (2, 6));
+    place (autoGainButton, switches.removeFromLeft (96).reduced (2, 6));
 
     header.removeFromRight (10);
-    powerButton.setBounds (header.removeFromLeft (86).reduced (0, 4));
+    place (powerButton, header.removeFromLeft (86).reduced (0, 4));
     header.removeFromLeft (8);
-    presetBox.setBounds (header.reduced (0, 6));
+    place (presetBox, header.reduced (0, 6));
 
     area.removeFromTop (10);
-    display.setBounds (area.removeFromTop (148));
+    place (display, area.removeFromTop (148));
 
     area.removeFromTop (10);
     auto middle = area.removeFromTop (214);
-    tubeVisual.setBounds (middle.removeFromLeft (190));
+    place (tubeVisual, middle.removeFromLeft (190));
     middle.removeFromLeft (10);
     mixerPanelArea = middle;
 
-    antiImdButton.setBounds (mixerPanelArea.getRight() - 98, mixerPanelArea.getY() + 6, 84, 20);
+    place (antiImdButton, { mixerPanelArea.getRight() - 98, mixerPanelArea.getY() + 6, 84, 20 });
 
     auto mixer = mixerPanelArea.reduced (14, 10);
     mixer.removeFromTop (20); // panel title row
@@ -207,7 +253,7 @@ void OrvalisAudioProcessorEditor::resized()
     shapes.removeFromTop (20);
     for (auto* button : { &evenOnlyButton, &oddOnlyButton, &balancedButton, &clearButton })
     {
-        button->setBounds (shapes.removeFromTop (30));
+        place (*button, shapes.removeFromTop (30));
         shapes.removeFromTop (7);
     }
 
@@ -216,9 +262,9 @@ void OrvalisAudioProcessorEditor::resized()
     for (size_t i = 0; i < harmonicSliders.size(); ++i)
     {
         auto column = mixer.removeFromLeft (harmonicColumnWidth);
-        harmonicLabels[2 * i + 1].setBounds (column.removeFromTop (18));
-        harmonicLabels[2 * i].setBounds (column.removeFromBottom (18));
-        harmonicSliders[i].setBounds (column.reduced (8, 0));
+        place (harmonicLabels[i].value, column.removeFromTop (18));
+        place (harmonicLabels[i].caption, column.removeFromBottom (18));
+        place (harmonicSliders[i], column.reduced (8, 0));
     }
 
     area.removeFromTop (10);
@@ -234,10 +280,35 @@ void OrvalisAudioProcessorEditor::resized()
     for (size_t i = 0; i < ampKnobs.size(); ++i)
     {
         auto column = amp.removeFromLeft (knobColumnWidth);
-        ampLabels[2 * i].setBounds (column.removeFromTop (15));
-        ampLabels[2 * i + 1].setBounds (column.removeFromBottom (16));
-        ampKnobs[i].setBounds (column.reduced (10, 0));
+        place (ampLabels[i].caption, column.removeFromTop (15));
+        place (ampLabels[i].value, column.removeFromBottom (16));
+        place (ampKnobs[i], column.reduced (10, 0));
     }
+
+    // Only a window placed in a host or on the desktop remembers its size;
+    // an editor rendered on its own (snapshots, tests) leaves the user's choice alone.
+    if (constructed && (getParentComponent() != nullptr || isOnDesktop()))
+        sizeStore.saveWidth (getWidth());
+}
+
+void OrvalisAudioProcessorEditor::place (juce::Component& child, juce::Rectangle<int> layoutBounds)
+{
+    child.setTransform (layoutTransform);
+    child.setBounds (layoutBounds);
+}
+
+float OrvalisAudioProcessorEditor::getLayoutScale() const noexcept
+{
+    return static_cast<float> (getWidth()) / static_cast<float> (windowWidth);
+}
+
+void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
+{
+    // Heard for clicks on every child too: a click takes the keyboard focus
+    // (and its ring) away from the controls.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        if (isParentOf (focused))
+            focused->giveAwayKeyboardFocus();
 }
 
 //==============================================================================
@@ -265,28 +336,75 @@ void OrvalisAudioProcessorEditor::timerCallback()
     tubeVisual.oddBalance = tube.oddBalance;
     tubeVisual.flickerPhase = tube.flickerPhase;
     tubeVisual.powerOff = tube.powerOff;
-    tubeVisual.repaint();
 
     display.updateAnalysis();
-    repaint();
+    repaintWhatChanged();
+}
+
+void OrvalisAudioProcessorEditor::repaintWhatChanged()
+{
+    // The tube repaints when its glow moved by a visible step, its colour or its power state changed.
+    const int tubeGlow = tubeGlowStep();
+    const auto tubeColour = palette::glowColour (tubeVisual.oddBalance).getARGB();
+    if (tubeGlow != shownTubeGlow || tubeColour != shownTubeColour || tubeVisual.powerOff != shownTubePowerOff)
+    {
+        shownTubeGlow = tubeGlow;
+        shownTubeColour = tubeColour;
+        shownTubePowerOff = tubeVisual.powerOff;
+        tubeVisual.repaint();
+    }
+
+    const auto light = currentLight();
+    const auto lamp = lampKey (lampLevel);
+    const int inMeter = meterKey (meterInLeft, meterInRight);
+    const int outMeter = meterKey (meterOutLeft, meterOutRight);
+
+    // The light reaches over the whole window, and drawing it anew is the
+    // dearest part of a frame; it glides, so it moves on at most every third
+    // tick. Everything else has its own small area.
+    ticksSinceLightMoved = std::min (ticksSinceLightMoved + 1, lightTicks);
+    if (light != shownLight && ticksSinceLightMoved >= lightTicks)
+    {
+        shownLight = light;
+        ticksSinceLightMoved = 0;
+        repaint();
+    }
+    else
+    {
+        if (lamp != shownLamp)
+            repaintLayoutArea (logoArea.expanded (6));
+        if (inMeter != shownInMeter)
+            repaintLayoutArea (inMeterArea.expanded (1));
+        if (outMeter != shownOutMeter)
+            repaintLayoutArea (outMeterArea.expanded (1));
+    }
+
+    shownLamp = lamp;
+    shownInMeter = inMeter;
+    shownOutMeter = outMeter;
+}
+
+void OrvalisAudioProcessorEditor::repaintLayoutArea (juce::Rectangle<int> layoutArea)
+{
+    repaint (layoutArea.toFloat().transformedBy (layoutTransform).getSmallestIntegerContainer().expanded (1));
 }
 
 void OrvalisAudioProcessorEditor::updateReadouts (const EngineParameters& p)
 {
     const float amounts[] = { p.h2, p.h3, p.h4, p.h5 };
     for (size_t i = 0; i < harmonicSliders.size(); ++i)
-        setTextIfChanged (harmonicLabels[2 * i + 1], harmonicReadout (amounts[i]));
+        setTextIfChanged (harmonicLabels[i].value, harmonicReadout (amounts[i]));
 
-    setTextIfChanged (ampLabels[1], percentReadout (p.drive));
-    setTextIfChanged (ampLabels[3], warmthReadout (p));
+    setTextIfChanged (ampLabels[0].value, percentReadout (p.drive));
+    setTextIfChanged (ampLabels[1].value, warmthReadout (p));
 
     // Warmth acts only through the tube EQ, so its knob is dimmed without it.
     auto& warmthKnob = ampKnobs[1];
     warmthKnob.setEnabled (p.tubeEq);
     warmthKnob.setAlpha (p.tubeEq ? 1.0f : 0.4f);
 
-    setTextIfChanged (ampLabels[5], percentReadout (p.mix));
-    setTextIfChanged (ampLabels[7], outputGainReadout (p.outputGainDb));
+    setTextIfChanged (ampLabels[2].value, percentReadout (p.mix));
+    setTextIfChanged (ampLabels[3].value, outputGainReadout (p.outputGainDb));
 }
 
 //==============================================================================

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ControlSliders.h"
+#include "KeyboardEntry.h"
+#include "PresetBox.h"
 #include "TubeLookAndFeel.h"
+#include "WindowSize.h"
 #include "processor/OrvalisAudioProcessor.h"
 #include "visualisations/SpectrumAndCurveDisplay.h"
 #include "visualisations/TubeVisualComponent.h"
@@ -13,16 +17,18 @@
 namespace orvalis
 {
 
-// The plug-in window: a fixed 860 x 568 panel with the header switches and
+// The plug-in window: one 860 x 568 layout with the header switches and
 // preset box, the analysis strip, the tube, the harmonic order mixer and the
-// amplifier stage. Every control is bound to its parameter; a 33 ms timer
-// polls the processor and drives the read-outs, meters and animation.
+// amplifier stage, drawn through a single scale at any size from 70 % to
+// 200 %. Every control is bound to its parameter; a 33 ms timer polls the
+// processor, drives the read-outs, meters and animation, and repaints only
+// what changed.
 class OrvalisAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                           public juce::Timer
 {
 public:
-    static constexpr int windowWidth = 860;
-    static constexpr int windowHeight = 568;
+    static constexpr int windowWidth = windowSize::layoutWidth;
+    static constexpr int windowHeight = windowSize::layoutHeight;
     static constexpr int tickMilliseconds = 33;
 
     explicit OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner);
@@ -35,6 +41,11 @@ public:
     // Sets the four harmonic amounts through the host, one gesture each.
     void setHarmonicMix (float h2, float h3, float h4, float h5);
 
+    // The factor from the layout's 860 x 568 coordinates to the window's.
+    float getLayoutScale() const noexcept;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+
 private:
     friend struct EditorProbe;
 
@@ -46,15 +57,37 @@ private:
     void presetChosen();
     void tubeClicked();
     void updateReadouts (const EngineParameters& p);
+    void place (juce::Component& child, juce::Rectangle<int> layoutBounds);
+    void repaintLayoutArea (juce::Rectangle<int> layoutArea);
+    void repaintWhatChanged();
 
-    void drawBackground (juce::Graphics& g);
+    // What the window light is drawn from: the tube's steady glow in steps
+    // finer than one alpha step of the brightest glow, and its colour.
+    struct Light
+    {
+        int glowStep = -1;
+        juce::uint32 colour = 0;
+        float level() const noexcept;
+        bool operator== (const Light& other) const noexcept { return glowStep == other.glowStep && colour == other.colour; }
+        bool operator!= (const Light& other) const noexcept { return ! operator== (other); }
+    };
+    Light currentLight() const;
+
+    // The colour bytes the logo's lamp is drawn with; equal keys draw identical logos.
+    static juce::uint32 lampKey (float lamp) noexcept;
+    // The lit segment counts of a meter's two bars.
+    static int meterKey (float left, float right) noexcept;
+    // A step of the tube's flickering glow large enough to see.
+    int tubeGlowStep() const;
+
+    void paintLitLayer (juce::Graphics& g, const Light& light) const;
     void drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const;
     void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float left, float right, const juce::String& caption) const;
 
     OrvalisAudioProcessor& audioProcessor;
     TubeLookAndFeel tubeLookAndFeel;
 
-    juce::ComboBox presetBox;
+    PresetBox presetBox;
     juce::ToggleButton powerButton { "POWER" };
     juce::ToggleButton oversampleButton { "4x OS" };
     juce::ToggleButton tubeEqButton { "Tube EQ" };
@@ -65,15 +98,21 @@ private:
     int lastPresetIndex = -1;
 
     juce::ToggleButton antiImdButton { "Anti-IMD" };
-    std::array<juce::Slider, 4> harmonicSliders;
-    std::array<juce::Label, 8> harmonicLabels; // per order: caption, then value
+    std::array<FaderSlider, 4> harmonicSliders;
+    // A control's caption and its value read-out.
+    struct LabelPair
+    {
+        juce::Label caption;
+        juce::Label value;
+    };
+    std::array<LabelPair, 4> harmonicLabels;
     juce::TextButton evenOnlyButton { "Even Only" };
     juce::TextButton oddOnlyButton { "Odd Only" };
     juce::TextButton balancedButton { "Balanced" };
     juce::TextButton clearButton { "Clear" };
 
-    std::array<juce::Slider, 4> ampKnobs; // drive, warmth, mix, output
-    std::array<juce::Label, 8> ampLabels; // per knob: caption, then value
+    std::array<KnobSlider, 4> ampKnobs; // drive, warmth, mix, output
+    std::array<LabelPair, 4> ampLabels;
 
     // Declared after every control so they are released before the controls they bind.
     std::array<std::unique_ptr<SliderAttachment>, 8> sliderAttachments;
@@ -87,12 +126,30 @@ private:
 
     juce::Rectangle<int> logoArea, mixerPanelArea, ampPanelArea, inMeterArea, outMeterArea;
 
-    // The window's vertical gradient never changes, so it is rendered once per
-    // size and pixel scale and then copied: a third of the cost of a repaint.
-    juce::Image backgroundCache;
-    float backgroundCacheScale = 0.0f;
+    juce::AffineTransform layoutTransform;
+    WindowSizeStore sizeStore;
+    bool constructed = false;
+
+    // Everything painted below the logo and the meters (background, the tube's
+    // light, the header, both panels) changes only with the light shown, so it
+    // is rendered once per size, pixel scale and light, then copied.
+    juce::Image litLayer;
+    float litLayerPixelScale = 0.0f;
+    Light litLayerLight;
+
+    // What the window showed after the last tick, to repaint only what moved.
+    static constexpr int lightTicks = 3;
+    int ticksSinceLightMoved = lightTicks;
+    Light shownLight;
+    juce::uint32 shownLamp = 0;
+    int shownInMeter = -1;
+    int shownOutMeter = -1;
+    int shownTubeGlow = -1;
+    juce::uint32 shownTubeColour = 0;
+    bool shownTubePowerOff = false;
 
     juce::TooltipWindow tooltipWindow { this };
+    KeyboardEntry keyboardEntry { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvalisAudioProcessorEditor)
 };

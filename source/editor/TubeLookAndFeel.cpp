@@ -38,6 +38,95 @@ TubeLookAndFeel::TubeLookAndFeel()
     setColour (juce::PopupMenu::textColourId, colour (textBright));
     setColour (juce::PopupMenu::highlightedBackgroundColourId, colour (evenAmber).withAlpha (byte (64)));
     setColour (juce::PopupMenu::highlightedTextColourId, colour (textBright));
+    setColour (juce::TooltipWindow::backgroundColourId, colour (chip));
+    setColour (juce::TooltipWindow::outlineColourId, colour (evenAmber).withAlpha (byte (140)));
+    setColour (juce::TooltipWindow::textColourId, colour (textBright));
+}
+
+void TubeLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius)
+{
+    // Light rather than amber, so it stands apart from the switches' own amber outlines.
+    g.setColour (palette::colour (palette::textBright).withAlpha (byte (200)));
+    g.drawRoundedRectangle (area, cornerRadius, 1.5f);
+}
+
+//==============================================================================
+juce::Font TubeLookAndFeel::getTextButtonFont (juce::TextButton&, int)
+{
+    return palette::font (12.0f);
+}
+
+juce::Font TubeLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return palette::font (11.0f);
+}
+
+void TubeLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    // The text reaches up to the arrow, so the longest tube name fits unsqueezed.
+    label.setBounds (1, 1, std::max (box.getWidth() - 22, 0), std::max (box.getHeight() - 2, 0));
+    label.setBorderSize (juce::BorderSize<int> (1, 8, 1, 2));
+    label.setFont (getComboBoxFont (box));
+}
+
+juce::Font TubeLookAndFeel::getPopupMenuFont()
+{
+    return palette::font (14.0f);
+}
+
+int TubeLookAndFeel::getSliderThumbRadius (juce::Slider& slider)
+{
+    if (slider.getSliderStyle() == juce::Slider::LinearVertical)
+        return faderThumbRadius;
+    return juce::LookAndFeel_V4::getSliderThumbRadius (slider);
+}
+
+//==============================================================================
+juce::TextLayout TubeLookAndFeel::layOutTooltip (const juce::String& text)
+{
+    // A space after a digit becomes a no-break space ("800 Hz", "4.2 kHz"),
+    // and so does the space before a figure that follows a hyphen or a plus.
+    juce::String glued;
+    const auto noBreak = static_cast<juce::juce_wchar> (0x00A0);
+    for (int i = 0; i < text.length(); ++i)
+    {
+        const auto c = text[i];
+        const bool afterDigit = i > 0 && juce::CharacterFunctions::isDigit (text[i - 1]);
+        const bool beforeDigit = juce::CharacterFunctions::isDigit (text[i + 1]);
+        glued << (c == ' ' && (afterDigit || (beforeDigit && i > 0 && text[i - 1] == '+')) ? noBreak : c);
+    }
+
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centredLeft);
+    s.setWordWrap (juce::AttributedString::byWord);
+    s.append (glued, palette::font (12.0f), palette::colour (palette::textBright));
+
+    juce::TextLayout layout;
+    layout.createLayout (s, tooltipMaxWidth);
+    return layout;
+}
+
+juce::Rectangle<int> TubeLookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                        juce::Rectangle<int> parentArea)
+{
+    const auto layout = layOutTooltip (tipText);
+    const int w = static_cast<int> (std::ceil (layout.getWidth() + 16.0f));
+    const int h = static_cast<int> (std::ceil (layout.getHeight() + 10.0f));
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6,
+                                 w, h)
+        .constrainedWithin (parentArea);
+}
+
+void TubeLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    using namespace palette;
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    g.setColour (colour (chip));
+    g.fillRoundedRectangle (bounds, 5.0f);
+    g.setColour (colour (evenAmber).withAlpha (byte (140)));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
+    layOutTooltip (text).draw (g, bounds.reduced (8.0f, 5.0f));
 }
 
 //==============================================================================
@@ -53,6 +142,8 @@ void TubeLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
     g.fillRoundedRectangle (face, 5.0f);
     g.setColour (highlighted ? colour (evenAmber).withAlpha (byte (153)) : colour (outline));
     g.drawRoundedRectangle (face, 5.0f, 1.0f);
+    if (button.hasKeyboardFocus (false))
+        drawFocusRing (g, button.getLocalBounds().toFloat().reduced (0.75f), 5.5f);
 }
 
 void TubeLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
@@ -61,6 +152,9 @@ void TubeLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& b
         drawPowerSwitch (g, button, highlighted, down);
     else
         drawPill (g, button, highlighted);
+
+    if (button.hasKeyboardFocus (false))
+        drawFocusRing (g, button.getLocalBounds().toFloat().reduced (0.75f), 7.0f);
 }
 
 void TubeLookAndFeel::drawPowerSwitch (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
@@ -162,7 +256,7 @@ void TubeLookAndFeel::drawPill (juce::Graphics& g, juce::ToggleButton& button, b
 
 //==============================================================================
 void TubeLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
-                                    int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&)
+                                    int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
     using namespace palette;
     const juce::Rectangle<float> body (1.0f, 1.0f,
@@ -181,6 +275,9 @@ void TubeLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bo
     arrow.lineTo (ax + 4.0f, ay - 2.0f);
     g.setColour (colour (evenAmber));
     g.strokePath (arrow, roundStroke (1.6f));
+
+    if (box.hasKeyboardFocus (true))
+        drawFocusRing (g, box.getLocalBounds().toFloat().reduced (0.75f), 6.5f);
 }
 
 //==============================================================================
@@ -197,8 +294,9 @@ void TubeLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
 
     using namespace palette;
     const auto accent = accentOf (slider, juce::Slider::trackColourId);
-    const float top = static_cast<float> (y) + 8.0f;
-    const float bottom = static_cast<float> (y + height) - 8.0f;
+    // The area handed in is the thumb's travel: the slider's bounds inset by the thumb radius.
+    const float top = static_cast<float> (y);
+    const float bottom = static_cast<float> (y + height);
     const float cx = static_cast<float> (x) + static_cast<float> (width) / 2.0f;
     const float t = juce::jlimit (top, bottom, sliderPos);
 
@@ -232,6 +330,12 @@ void TubeLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     g.drawRoundedRectangle (thumb, 4.0f, 1.0f);
     g.setColour (accent);
     g.fillRoundedRectangle (cx - 8.0f, t - 1.2f, 16.0f, 2.4f, 1.0f);
+
+    if (slider.hasKeyboardFocus (false))
+    {
+        const auto inset = static_cast<float> (faderThumbRadius) - 0.75f;
+        drawFocusRing (g, juce::Rectangle<float> (cx - 17.0f, top - inset, 34.0f, bottom - top + 2.0f * inset), 6.0f);
+    }
 }
 
 void TubeLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
@@ -267,13 +371,21 @@ void TubeLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     g.setGradientFill (juce::ColourGradient (colour (0xFF322E3A), cx - 0.4f * knobRadius, cy - 0.5f * knobRadius,
                                              colour (0xFF17151C), cx + 0.6f * knobRadius, cy + 0.7f * knobRadius, true));
     g.fillEllipse (body);
-    g.setColour (colour (0x33FFFFFF));
-    g.drawEllipse (body, 1.0f);
+    // The rim lights in the knob's colour while the pointer is over it.
+    const bool hovered = slider.isEnabled() && slider.isMouseOverOrDragging();
+    g.setColour (hovered ? accent.withAlpha (byte (170)) : colour (0x33FFFFFF));
+    g.drawEllipse (body, hovered ? 1.4f : 1.0f);
 
     juce::Path pointer;
     pointer.addRoundedRectangle (-1.3f, 3.0f - knobRadius, 2.6f, 0.62f * knobRadius, 1.2f);
     g.setColour (accent);
     g.fillPath (pointer, juce::AffineTransform::rotation (angle).translated (cx, cy));
+
+    if (slider.hasKeyboardFocus (false))
+    {
+        const float ring = radius + 1.5f;
+        drawFocusRing (g, juce::Rectangle<float> (cx - ring, cy - ring, 2.0f * ring, 2.0f * ring), ring);
+    }
 }
 
 } // namespace orvalis

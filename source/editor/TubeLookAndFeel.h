@@ -32,6 +32,29 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider& slider) override;
 
+    // A vertical fader's travel is inset by half its thumb, so the thumb
+    // reaches both ends of the groove and follows the pointer all the way.
+    int getSliderThumbRadius (juce::Slider& slider) override;
+
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+    juce::Font getPopupMenuFont() override;
+
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
+    // The tooltip text laid out in the product's face; a figure and its unit
+    // (or the next figure of a range) are never split across lines.
+    static juce::TextLayout layOutTooltip (const juce::String& text);
+
+    // The ring drawn round a control that has keyboard focus.
+    static void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius);
+
+    static constexpr int faderThumbRadius = 8;
+    static constexpr float tooltipMaxWidth = 460.0f;
+
 private:
     static void drawPowerSwitch (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down);
     static void drawPill (juce::Graphics& g, juce::ToggleButton& button, bool highlighted);

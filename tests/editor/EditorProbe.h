@@ -12,7 +12,7 @@ struct EditorProbe
 {
     explicit EditorProbe (OrvalisAudioProcessorEditor& e) : editor (e) {}
 
-    juce::ComboBox& presetBox() const { return editor.presetBox; }
+    PresetBox& presetBox() const { return editor.presetBox; }
     juce::ToggleButton& powerButton() const { return editor.powerButton; }
     juce::ToggleButton& oversampleButton() const { return editor.oversampleButton; }
     juce::ToggleButton& tubeEqButton() const { return editor.tubeEqButton; }
@@ -21,11 +21,11 @@ struct EditorProbe
     SpectrumAndCurveDisplay& display() const { return editor.display; }
     TubeVisualComponent& tube() const { return editor.tubeVisual; }
     juce::Slider& harmonicSlider (size_t i) const { return editor.harmonicSliders[i]; }
-    juce::Label& harmonicCaption (size_t i) const { return editor.harmonicLabels[2 * i]; }
-    juce::Label& harmonicValue (size_t i) const { return editor.harmonicLabels[2 * i + 1]; }
+    juce::Label& harmonicCaption (size_t i) const { return editor.harmonicLabels[i].caption; }
+    juce::Label& harmonicValue (size_t i) const { return editor.harmonicLabels[i].value; }
     juce::Slider& knob (size_t i) const { return editor.ampKnobs[i]; }
-    juce::Label& knobCaption (size_t i) const { return editor.ampLabels[2 * i]; }
-    juce::Label& knobValue (size_t i) const { return editor.ampLabels[2 * i + 1]; }
+    juce::Label& knobCaption (size_t i) const { return editor.ampLabels[i].caption; }
+    juce::Label& knobValue (size_t i) const { return editor.ampLabels[i].value; }
     juce::TextButton& evenOnlyButton() const { return editor.evenOnlyButton; }
     juce::TextButton& oddOnlyButton() const { return editor.oddOnlyButton; }
     juce::TextButton& balancedButton() const { return editor.balancedButton; }
@@ -38,6 +38,7 @@ struct EditorProbe
     juce::Rectangle<int> inMeterArea() const { return editor.inMeterArea; }
     juce::Rectangle<int> outMeterArea() const { return editor.outMeterArea; }
     float lampLevel() const { return editor.lampLevel; }
+    void setLampLevel (float lamp) const { editor.lampLevel = lamp; }
     float meterOutLeft() const { return editor.meterOutLeft; }
 
     void tick() const { editor.timerCallback(); }

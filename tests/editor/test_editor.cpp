@@ -39,13 +39,9 @@ protected:
     EditorProbe ui { *editor };
 };
 
-TEST_F (Editor, HasTheFixedSizeAndEveryChildWhereTheLayoutPutsIt)
+TEST_F (Editor, EveryChildKeepsItsLayoutBoundsAndIsDrawnThroughTheWindowScale)
 {
-    EXPECT_EQ (editor->getWidth(), 860);
-    EXPECT_EQ (editor->getHeight(), 568);
-    EXPECT_FALSE (editor->isResizable());
-
-    std::map<juce::Component*, Rectangle<int>> expected {
+    std::map<juce::Component*, Rectangle<int>> layout {
         { &ui.powerButton(), { 280, 14, 86, 34 } },       { &ui.presetBox(), { 374, 16, 210, 30 } },
         { &ui.oversampleButton(), { 596, 16, 66, 30 } },  { &ui.tubeEqButton(), { 670, 16, 74, 30 } },
         { &ui.autoGainButton(), { 752, 16, 92, 30 } },    { &ui.display(), { 14, 62, 832, 148 } },
@@ -57,31 +53,80 @@ TEST_F (Editor, HasTheFixedSizeAndEveryChildWhereTheLayoutPutsIt)
     const int knobX[] = { 28, 205, 382, 559 };
     for (size_t i = 0; i < 4; ++i)
     {
-        expected[&ui.harmonicValue (i)] = { harmonicX[i], 250, 122, 18 };
-        expected[&ui.harmonicSlider (i)] = { harmonicX[i] + 8, 268, 106, 138 };
-        expected[&ui.harmonicCaption (i)] = { harmonicX[i], 406, 122, 18 };
-        expected[&ui.knobCaption (i)] = { knobX[i], 472, 177, 15 };
-        expected[&ui.knob (i)] = { knobX[i] + 10, 487, 157, 45 };
-        expected[&ui.knobValue (i)] = { knobX[i], 532, 177, 16 };
+        layout[&ui.harmonicValue (i)] = { harmonicX[i], 250, 122, 18 };
+        layout[&ui.harmonicSlider (i)] = { harmonicX[i] + 8, 268, 106, 138 };
+        layout[&ui.harmonicCaption (i)] = { harmonicX[i], 406, 122, 18 };
+        layout[&ui.knobCaption (i)] = { knobX[i], 472, 177, 15 };
+        layout[&ui.knob (i)] = { knobX[i] + 10, 487, 157, 45 };
+        layout[&ui.knobValue (i)] = { knobX[i], 532, 177, 16 };
     }
 
-    for (auto* child : editor->getChildren())
+    struct Size
     {
-        if (child == &ui.tooltipWindow())
-            continue;
-        const auto found = expected.find (child);
-        ASSERT_NE (found, expected.end()) << "unexpected child " << child->getName();
-        EXPECT_EQ (child->getBounds(), found->second) << "child at " << child->getBounds().toString();
-        EXPECT_TRUE (child->isVisible());
-        expected.erase (found);
-    }
-    EXPECT_TRUE (expected.empty()) << expected.size() << " controls are not children of the editor";
+        int width, height;
+    };
+    const Size sizes[] = { { 860, 568 }, { 602, 398 }, { 1290, 852 }, { 1720, 1136 }, { 1033, 682 } };
+    for (const auto& size : sizes)
+    {
+        editor->setSize (size.width, size.height);
+        const float scale = static_cast<float> (size.width) / 860.0f;
+        EXPECT_FLOAT_EQ (editor->getLayoutScale(), scale);
 
-    EXPECT_EQ (ui.logoArea(), Rectangle<int> (14, 10, 38, 42));
-    EXPECT_EQ (ui.mixerPanelArea(), Rectangle<int> (214, 220, 632, 214));
-    EXPECT_EQ (ui.ampPanelArea(), Rectangle<int> (14, 444, 832, 114));
-    EXPECT_EQ (ui.inMeterArea(), Rectangle<int> (752, 472, 36, 76));
-    EXPECT_EQ (ui.outMeterArea(), Rectangle<int> (796, 472, 36, 76));
+        auto expected = layout;
+        for (auto* child : editor->getChildren())
+        {
+            if (child == &ui.tooltipWindow() || child == editor->resizableCorner.get())
+                continue;
+            const auto found = expected.find (child);
+            ASSERT_NE (found, expected.end()) << "unexpected child " << child->getName();
+            EXPECT_EQ (child->getBounds(), found->second) << "child at " << child->getBounds().toString() << ", width " << size.width;
+            // Where it lands in the window: its layout bounds times the scale.
+            const auto onScreen = child->getBoundsInParent();
+            const auto scaled = found->second.toFloat() * scale;
+            EXPECT_NEAR (onScreen.getX(), scaled.getX(), 1.0f) << found->second.toString() << ", width " << size.width;
+            EXPECT_NEAR (onScreen.getY(), scaled.getY(), 1.0f) << found->second.toString() << ", width " << size.width;
+            EXPECT_NEAR (onScreen.getRight(), scaled.getRight(), 1.0f) << found->second.toString() << ", width " << size.width;
+            EXPECT_NEAR (onScreen.getBottom(), scaled.getBottom(), 1.0f) << found->second.toString() << ", width " << size.width;
+            EXPECT_TRUE (child->isVisible());
+            expected.erase (found);
+        }
+        EXPECT_TRUE (expected.empty()) << expected.size() << " controls are not children of the editor";
+
+        EXPECT_EQ (ui.logoArea(), Rectangle<int> (14, 10, 38, 42));
+        EXPECT_EQ (ui.mixerPanelArea(), Rectangle<int> (214, 220, 632, 214));
+        EXPECT_EQ (ui.ampPanelArea(), Rectangle<int> (14, 444, 832, 114));
+        EXPECT_EQ (ui.inMeterArea(), Rectangle<int> (752, 472, 36, 76));
+        EXPECT_EQ (ui.outMeterArea(), Rectangle<int> (796, 472, 36, 76));
+    }
+}
+
+TEST_F (Editor, ResizesFromSeventyToTwoHundredPercentKeepingTheAspect)
+{
+    EXPECT_EQ (editor->getWidth(), 860);
+    EXPECT_EQ (editor->getHeight(), 568);
+    EXPECT_TRUE (editor->isResizable());
+    ASSERT_NE (editor->resizableCorner, nullptr);
+    EXPECT_TRUE (editor->resizableCorner->isVisible());
+
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 602);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1720);
+    EXPECT_NEAR (constrainer->getFixedAspectRatio(), 860.0 / 568.0, 1e-9);
+
+    // What the host or the corner asks for is brought into range and onto the aspect.
+    struct Case
+    {
+        Rectangle<int> asked;
+        int width;
+    };
+    const Case cases[] = { { { 0, 0, 300, 200 }, 602 }, { { 0, 0, 4000, 3000 }, 1720 }, { { 0, 0, 1290, 852 }, 1290 } };
+    for (const auto& c : cases)
+    {
+        editor->setBoundsConstrained (c.asked);
+        EXPECT_NEAR (editor->getWidth(), c.width, 1) << c.asked.toString();
+        EXPECT_NEAR (static_cast<double> (editor->getWidth()) / editor->getHeight(), 860.0 / 568.0, 0.004) << c.asked.toString();
+    }
 }
 
 TEST_F (Editor, ShowsTheFactoryPresetsAndTheCurrentOne)

@@ -78,6 +78,31 @@ TEST_F (EditorPaint, LogoFilamentIsDarkWithPowerOffAndWarmWhileLit)
     EXPECT_EQ (snapshot().getPixelAt (33, 31), juce::Colour (0xFF34303D));
 }
 
+TEST_F (EditorPaint, LogoHaloFadesToNothingAtTheEdgeOfItsDisc)
+{
+    // The logo's centre is (33, 31) and its halo disc's radius 1.35 x 17.48 = 23.6.
+    ticks (40);
+    const auto at = [] (float fraction)
+    {
+        const float d = fraction * 23.6f / std::sqrt (2.0f);
+        return juce::Point<int> (static_cast<int> (33.0f - d), static_cast<int> (31.0f + d));
+    };
+    ui.setLampLevel (0.8f);
+    const auto lit = snapshot();
+    ui.setLampLevel (0.0f);
+    const auto dark = snapshot();
+
+    const auto difference = [&] (juce::Point<int> p)
+    {
+        const auto a = lit.getPixelAt (p.x, p.y), b = dark.getPixelAt (p.x, p.y);
+        return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                           std::abs (a.getBlue() - b.getBlue()) });
+    };
+    EXPECT_GT (difference (at (0.6f)), 25) << "the halo glows inside";
+    EXPECT_LE (difference (at (0.97f)), 3) << "no hard edge where the disc ends";
+    EXPECT_EQ (difference (at (1.05f)), 0);
+}
+
 TEST_F (EditorPaint, OutputMeterLightsTheSegmentsItsLevelCallsFor)
 {
     struct Case
