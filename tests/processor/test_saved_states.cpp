@@ -47,10 +47,7 @@ const SavedState savedStates[] = {
     { "standalone.settings", 0, { 0.38f, 0.0f, 0.90f, 0.0f, 0.25f, 1.0f, 0.0f, 0.35f, 1, 1, 0, 1, 1 } },
 };
 
-void PrintTo (const SavedState& saved, std::ostream* out)
-{
-    *out << saved.file;
-}
+void PrintTo (const SavedState& saved, std::ostream* out) { *out << saved.file; }
 
 juce::MemoryBlock loadStateBlock (const char* fileName)
 {
@@ -93,7 +90,9 @@ std::vector<float> render (test::ProcessorDriver& driver)
     return out;
 }
 
-class SavedStates : public ::testing::TestWithParam<SavedState> {};
+class SavedStates : public ::testing::TestWithParam<SavedState>
+{
+};
 
 TEST_P (SavedStates, RestoreTheParametersTheyWereSavedWith)
 {
