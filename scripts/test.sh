@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds everything and runs every test. The GUI
-# tests and the standalone application run on a virtual X display.
+# Sets up a Debian 12 machine, builds everything and runs every test. Tests
+# that open windows start a virtual X display of their own, so none is needed
+# here and the run works the same on a desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,4 +9,4 @@ bash scripts/build.sh
 build_dir="${ORVALIS_BUILD_DIR:-build}"
 jobs="${ORVALIS_JOBS:-$(nproc)}"
 cd "$build_dir"
-xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$jobs"
+ctest --output-on-failure -j "$jobs"
