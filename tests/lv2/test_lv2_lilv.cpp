@@ -18,7 +18,10 @@ namespace juce
 // A state block reads as its text in a failure message.
 inline void PrintTo (const MemoryBlock& block, std::ostream* os)
 {
-    *os << block.getSize() << " bytes: " << block.toString().substr (8).toStdString();
+    if (block.getSize() <= 8)
+        *os << block.getSize() << " bytes";
+    else
+        *os << block.getSize() << " bytes: " << juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize()) - 8).toStdString();
 }
 } // namespace juce
 
