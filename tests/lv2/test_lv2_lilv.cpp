@@ -284,6 +284,20 @@ TEST (Lv2Lilv, StateIsTheProcessorsBlockAndRoundTrips)
     EXPECT_EQ (storedBlock (*second), reference.state());
 }
 
+// A host may save right after loading a preset, before any block has run.
+TEST (Lv2Lilv, StateRightAfterAPresetIsThatPresetsState)
+{
+    for (int preset = 0; preset < 7; ++preset)
+    {
+        SCOPED_TRACE (preset);
+        auto plugin = instantiate();
+        ASSERT_EQ (plugin->restore ({ programProperty (preset) }), stateSuccess);
+        Reference reference;
+        reference.processor.setCurrentProgram (preset);
+        EXPECT_EQ (storedBlock (*plugin), reference.state());
+    }
+}
+
 // Values outside a parameter's range, or not numbers at all, end at the
 // nearest value the parameter has; a buffer on a port the plug-in never
 // declared is ignored. The result is what the processor holds for the
