@@ -4,8 +4,8 @@
 #      and reliability tests, in a Debug build so that the framework's leak
 #      detector is active too;
 #   2. ThreadSanitizer over the concurrency test;
-#   3. valgrind memcheck over the VST3 host test, for memory errors and
-#      definite leaks.
+#   3. valgrind memcheck over the VST3 and LV2 host tests, for memory errors
+#      and definite leaks.
 # Each gate prints its header, its cases and its time; any report fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,15 +77,18 @@ run orvalis_reliability_tests.Concurrency setarch "$(uname -m)" -R "${display[@]
 unset TSAN_OPTIONS
 gate_done "ThreadSanitizer"
 
-gate "valgrind memcheck (the VST3 module in a host)"
+gate "valgrind memcheck (the VST3 and LV2 modules in hosts)"
 # The normal build directory, configured as scripts/build.sh does, so the
 # normal build afterwards reuses what is built here.
 quietly cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
-quietly cmake --build "$build_dir" -j "$jobs" --target orvalis_host_tests
-run orvalis_host_tests "${display[@]}" valgrind --leak-check=full --show-leak-kinds=definite \
-    --errors-for-leak-kinds=definite --error-exitcode=1 \
+quietly cmake --build "$build_dir" -j "$jobs" --target orvalis_host_tests orvalis_lv2_host_tests
+memcheck=(valgrind --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite --error-exitcode=1)
+run orvalis_host_tests "${display[@]}" "${memcheck[@]}" \
     "$build_dir/tests/host/orvalis_host_tests_artefacts/Release/orvalis_host_tests" --gtest_brief=1
 grep -E 'definitely lost|ERROR SUMMARY' "$logs/orvalis_host_tests.log" | sed 's/^==[0-9]*== *//'
+run orvalis_lv2_host_tests "${display[@]}" "${memcheck[@]}" \
+    "$build_dir/tests/lv2/orvalis_lv2_host_tests_artefacts/Release/orvalis_lv2_host_tests" --gtest_brief=1
+grep -E 'definitely lost|ERROR SUMMARY' "$logs/orvalis_lv2_host_tests.log" | sed 's/^==[0-9]*== *//'
 gate_done "valgrind memcheck"
 
 printf '\n==== all reliability gates passed in %d s ====\n' $((SECONDS - started))
