@@ -25,14 +25,18 @@ class Lv2JuceHost : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // The framework's LV2 hosting always reads ~/.lv2 as well; a private
-        // home keeps an installed copy of the plug-in out of sight.
+        // The framework's LV2 hosting reads the default folders, ~/.lv2 among
+        // them, when it is created. A private home whose ~/.lv2 holds only the
+        // built bundle keeps an installed copy out of sight, and the world is
+        // loaded once (loading it again leaks inside the bundled lilv).
         home = std::make_unique<juce::TemporaryFile>();
-        home->getFile().createDirectory();
+        const auto lv2Folder = home->getFile().getChildFile (".lv2");
+        lv2Folder.createDirectory();
+        const auto bundle = juce::File (ORVALIS_LV2_PATH).getChildFile ("Orvalis.lv2");
+        bundle.createSymbolicLink (lv2Folder.getChildFile ("Orvalis.lv2"), true);
         ::setenv ("HOME", home->getFile().getFullPathName().toRawUTF8(), 1);
 
         lv2 = std::make_unique<juce::LV2PluginFormat>();
-        lv2->searchPathsForPlugins (juce::FileSearchPath (ORVALIS_LV2_PATH), false, false);
         lv2->findAllTypesForFile (lv2Types, ORVALIS_LV2_URI);
 
         vst3 = std::make_unique<juce::VST3PluginFormat>();
