@@ -338,7 +338,7 @@ TEST (Lv2Lilv, OutOfRangeValuesAreClampedAndUnknownPortsIgnored)
     EXPECT_EQ (stray, std::vector<float> (maximumBlock, 123.0f));
 }
 
-TEST (Lv2Lilv, NotANumberLeavesTheParameterUsable)
+TEST (Lv2Lilv, NotANumberNeverReachesTheAudio)
 {
     auto plugin = instantiate();
     plugin->setParameter (ParameterIDs::drive, NAN);
@@ -347,7 +347,7 @@ TEST (Lv2Lilv, NotANumberLeavesTheParameterUsable)
     for (const auto& channel : lv2)
         for (const auto v : channel)
             ASSERT_TRUE (std::isfinite (v));
-    EXPECT_TRUE (std::isfinite (peak (lv2)));
+    EXPECT_GT (peak (lv2), 0.05f);
 }
 
 // A state that is cut off, foreign or hostile is refused as a whole: the
