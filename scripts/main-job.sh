@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds both deliverables, installs the VST3
-# plug-in for the current user and renders the demo through all seven tube
-# presets with the offline renderer, ending with the measured THD table.
+# Sets up a Debian 12 machine, builds the three deliverables (VST3, LV2,
+# standalone) and the offline renderer, installs both plug-ins for the current
+# user and renders the demo through all seven tube presets with the offline
+# renderer, ending with the measured THD table. The tests and benchmarks are
+# built by scripts/test.sh, not here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
 build_dir="${ORVALIS_BUILD_DIR:-build}"
+jobs="${ORVALIS_JOBS:-$(nproc)}"
+# Configured exactly as scripts/build.sh configures, so either reuses the other's build.
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build_dir" -j "$jobs" --target Orvalis_VST3 Orvalis_LV2 Orvalis_Standalone orvalis-render
 artefacts="$build_dir/packaging/Orvalis_artefacts/Release"
 
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/Orvalis.vst3"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/Orvalis.vst3" "$HOME/.lv2/Orvalis.lv2"
 cp -r "$artefacts/VST3/Orvalis.vst3" "$HOME/.vst3/"
+cp -r "$artefacts/LV2/Orvalis.lv2" "$HOME/.lv2/"
 echo
 echo "Installed the VST3 plug-in: $HOME/.vst3/Orvalis.vst3"
+echo "Installed the LV2 plug-in:  $HOME/.lv2/Orvalis.lv2"
 echo "Standalone application:     $(realpath "$artefacts/Standalone/Orvalis")"
 echo "Start it with:              $artefacts/Standalone/Orvalis"
 

@@ -4,8 +4,8 @@
 #      and reliability tests, in a Debug build so that the framework's leak
 #      detector is active too;
 #   2. ThreadSanitizer over the concurrency test;
-#   3. valgrind memcheck over the VST3 host test, for memory errors and
-#      definite leaks.
+#   3. valgrind memcheck over the VST3 and LV2 host tests, for memory errors
+#      and definite leaks.
 # Each gate prints its header, its cases and its time; any report fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,15 +31,19 @@ quietly() {
     "$@" >"$logs/step.log" 2>&1 || { cat "$logs/step.log"; exit 1; }
 }
 
-# Runs one test binary with a time limit, shows its cases and summary, and on
+# Runs one test binary with a time limit, in the binary's own folder as ctest
+# runs it (tests that find their fixtures relative to the compiled source path
+# depend on that), shows its cases and summary, and on
 # any failure, sanitizer report or leak detector message shows the whole log
 # and stops the script.
 run() {
     local name="$1"
     shift
+    local folder="$1"
+    shift
     local log="$logs/$name.log"
     local status=0
-    timeout 1800 "$@" >"$log" 2>&1 || status=$?
+    (cd "$folder" && timeout 1800 "$@") >"$log" 2>&1 || status=$?
     echo "-- $name"
     grep -E '^\[ cases    \]|^\[==========\] [0-9]+ tests? from|^\[  (PASSED|FAILED)  \]' "$log" || true
     if [ "$status" -ne 0 ] || grep -qE 'Leaked objects detected|ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$log"; then
@@ -56,9 +60,9 @@ quietly cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug \
 quietly cmake --build build-asan -j "$jobs" --target orvalis_engine_tests orvalis_tests orvalis_reliability_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-run orvalis_engine_tests build-asan/tests/engine/orvalis_engine_tests --gtest_brief=1
-run orvalis_tests "${display[@]}" build-asan/tests/orvalis_tests --gtest_brief=1
-run orvalis_reliability_tests "${display[@]}" build-asan/tests/reliability/orvalis_reliability_tests --gtest_brief=1
+run orvalis_engine_tests build-asan/tests/engine ./orvalis_engine_tests --gtest_brief=1
+run orvalis_tests build-asan/tests "${display[@]}" ./orvalis_tests --gtest_brief=1
+run orvalis_reliability_tests build-asan/tests/reliability "${display[@]}" ./orvalis_reliability_tests --gtest_brief=1
 unset ASAN_OPTIONS UBSAN_OPTIONS
 gate_done "AddressSanitizer + UndefinedBehaviorSanitizer"
 
@@ -72,20 +76,23 @@ if [ -f tests/reliability/tsan.supp ]; then
 fi
 # Without address space randomisation, so that ThreadSanitizer's fixed shadow
 # layout fits whatever randomisation the machine's kernel applies.
-run orvalis_reliability_tests.Concurrency setarch "$(uname -m)" -R "${display[@]}" \
-    build-tsan/tests/reliability/orvalis_reliability_tests --gtest_filter='Concurrency.*' --gtest_brief=1
+run orvalis_reliability_tests.Concurrency build-tsan/tests/reliability setarch "$(uname -m)" -R "${display[@]}" \
+    ./orvalis_reliability_tests --gtest_filter='Concurrency.*' --gtest_brief=1
 unset TSAN_OPTIONS
 gate_done "ThreadSanitizer"
 
-gate "valgrind memcheck (the VST3 module in a host)"
+gate "valgrind memcheck (the VST3 and LV2 modules in hosts)"
 # The normal build directory, configured as scripts/build.sh does, so the
 # normal build afterwards reuses what is built here.
 quietly cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
-quietly cmake --build "$build_dir" -j "$jobs" --target orvalis_host_tests
-run orvalis_host_tests "${display[@]}" valgrind --leak-check=full --show-leak-kinds=definite \
-    --errors-for-leak-kinds=definite --error-exitcode=1 \
-    "$build_dir/tests/host/orvalis_host_tests_artefacts/Release/orvalis_host_tests" --gtest_brief=1
+quietly cmake --build "$build_dir" -j "$jobs" --target orvalis_host_tests orvalis_lv2_host_tests
+memcheck=(valgrind --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite --error-exitcode=1)
+run orvalis_host_tests "$build_dir/tests/host" "${display[@]}" "${memcheck[@]}" \
+    ./orvalis_host_tests_artefacts/Release/orvalis_host_tests --gtest_brief=1
 grep -E 'definitely lost|ERROR SUMMARY' "$logs/orvalis_host_tests.log" | sed 's/^==[0-9]*== *//'
+run orvalis_lv2_host_tests "$build_dir/tests/lv2" "${display[@]}" "${memcheck[@]}" \
+    ./orvalis_lv2_host_tests_artefacts/Release/orvalis_lv2_host_tests --gtest_brief=1
+grep -E 'definitely lost|ERROR SUMMARY' "$logs/orvalis_lv2_host_tests.log" | sed 's/^==[0-9]*== *//'
 gate_done "valgrind memcheck"
 
 printf '\n==== all reliability gates passed in %d s ====\n' $((SECONDS - started))

@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
     ardour
+    liblilv-dev lilv-utils lv2-dev
     valgrind
 )
 
