@@ -9,7 +9,6 @@
 # Each gate prints its header, its cases and its time; any report fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root="$PWD"
 jobs="${ORVALIS_JOBS:-$(nproc)}"
 build_dir="${ORVALIS_BUILD_DIR:-build}"
 display=(xvfb-run -a -s "-screen 0 1280x800x24")
@@ -71,9 +70,6 @@ quietly cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVALIS_SANITIZE=thread -DORVALIS_BUILD_BENCHMARKS=OFF
 quietly cmake --build build-tsan -j "$jobs" --target orvalis_reliability_tests
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-if [ -f tests/reliability/tsan.supp ]; then
-    TSAN_OPTIONS="$TSAN_OPTIONS suppressions=$root/tests/reliability/tsan.supp"
-fi
 # Without address space randomisation, so that ThreadSanitizer's fixed shadow
 # layout fits whatever randomisation the machine's kernel applies.
 run orvalis_reliability_tests.Concurrency build-tsan/tests/reliability setarch "$(uname -m)" -R "${display[@]}" \

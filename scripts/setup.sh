@@ -14,6 +14,7 @@ packages=(
     ardour
     liblilv-dev lilv-utils lv2-dev
     valgrind
+    python3 clang-format-14
 )
 
 missing=()
