@@ -156,6 +156,19 @@ void OrvalisAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     currentPreset.store (preset, std::memory_order_relaxed);
     parameters.replaceState (tree);
+
+    // The tree updates a parameter only when its plain value changed, and a
+    // host may have left a raw value behind that means the same plain value
+    // (0.52 is "on" as much as 1 is), so every parameter is also put exactly
+    // where the restored state says, as the host reads it.
+    for (const auto& entry : tree)
+        if (auto* parameter = parameters.getParameter (entry.getProperty (idId).toString()))
+        {
+            const float restored = parameter->convertTo0to1 (static_cast<float> (entry.getProperty (valueId)));
+            if (parameter->getValue() != restored)
+                parameter->setValueNotifyingHost (restored);
+        }
+
     engine.setParameters (getParameterSnapshot());
 }
 
