@@ -162,6 +162,9 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 {
     juce::ScopedNoDenormals noDenormals;
 
+    if (valuesToAnnounce.exchange (false, std::memory_order_acquire))
+        announceValuesToHost();
+
     const int numSamples = buffer.getNumSamples();
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
@@ -208,6 +211,19 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
         pushAnalysisFrames (buffer, numSamples);
 }
 
+// A plug-in wrapper may hold parameter changes made off its message thread
+// (a host's program change) until the end of the next block and then report
+// them to the host, which sets them back: values that a state restore or the
+// host itself put in place in between would be overwritten by the older ones.
+// Announced here, after the host's changes for this block have arrived and
+// before the wrapper reports, the values the host hears last are the ones the
+// plug-in holds. The listeners only store values; nothing allocates.
+void OrvalisAudioProcessor::announceValuesToHost()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
 void OrvalisAudioProcessor::reportLatency (int latency)
 {
     reportedLatency.store (latency, std::memory_order_relaxed);
@@ -235,6 +251,7 @@ int OrvalisAudioProcessor::getCurrentProgram()
 void OrvalisAudioProcessor::setCurrentProgram (int index)
 {
     applyPreset (index);
+    valuesToAnnounce.store (true, std::memory_order_release);
 }
 
 const juce::String OrvalisAudioProcessor::getProgramName (int index)

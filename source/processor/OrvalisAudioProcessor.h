@@ -75,6 +75,10 @@ private:
     // The latency last reported to the host, readable on the audio thread.
     std::atomic<int> reportedLatency { 0 };
 
+    // Set by a host's program change or state restore; the next block then
+    // tells the host every value the plug-in holds (see processAudio).
+    std::atomic<bool> valuesToAnnounce { false };
+
 public:
     std::atomic<int> currentPreset { 0 };
     std::atomic<double> currentSampleRate { 48000.0 };
@@ -89,6 +93,7 @@ private:
     void timerCallback() override;
     void reportLatency (int latency);
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost);
+    void announceValuesToHost();
     void pushAnalysisFrames (const juce::AudioBuffer<float>& buffer, int numSamples);
 
     std::array<std::vector<float>, 5> harmonicScratch;

@@ -170,6 +170,7 @@ void OrvalisAudioProcessor::setStateInformation (const void* data, int sizeInByt
         }
 
     engine.setParameters (getParameterSnapshot());
+    valuesToAnnounce.store (true, std::memory_order_release);
 }
 
 } // namespace orvalis
