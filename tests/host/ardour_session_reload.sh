@@ -18,7 +18,12 @@ cp -r "$bundle" "$home/.vst3/"
 find "$home/.vst3" -exec touch -d "-1 minute" {} +
 
 ardour_env=(env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache")
-"${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$home/.vst3/Orvalis.vst3" >/dev/null 2>&1
+if ! "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$home/.vst3/Orvalis.vst3" >"$work/scan" 2>&1 \
+    || ! ls "$home/.cache/ardour7/vst/"*.v3i >/dev/null 2>&1; then
+    cat "$work/scan"
+    echo "FAIL: Ardour's scanner does not cache the plug-in"
+    exit 1
+fi
 
 preset_id=6a1f3c2e-0d5b-4e8f-9a71-2c4b8d9e0f13
 cat > "$home/.config/ardour7/export/orvalis-float.preset" <<EOF
@@ -117,7 +122,12 @@ t:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
 
 if withPlugin then
   local proc = ARDOUR.LuaAPI.new_plugin (s, uid, ARDOUR.PluginType.VST3, "")
-  assert (not proc:isnil (), "the plug-in is not found")
+  if proc:isnil () then
+    for info in ARDOUR.LuaAPI.list_plugins ():iter () do
+      if info.unique_id == uid then error ("the plug-in is listed but does not instantiate") end
+    end
+    error ("the plug-in is not listed")
+  end
   assert (t:add_processor_by_index (proc, 0, nil, true) == 0)
   local plugin = proc:to_insert ():plugin (0)
   local kt88 = assert (plugin:preset_by_uri ("VST3-P:" .. uid .. ":0002"), "no factory program 2")
@@ -183,56 +193,54 @@ if failures > 0 then os.exit (1) end
 EOF
 
 # One Ardour process. Ardour itself now and then crashes at the end of an
-# export, with or without any plug-in: a crashed run is retried, and a crash
-# that keeps coming is compared against the same run without the plug-in.
-run_lua () # script dir scenario
+# export, with or without any plug-in, so a run that ends by a signal (or
+# hangs) is run again from the same starting point; a Lua failure is not.
+run_lua () # script scenario-dir scenario
 {
     local attempt status
-    for attempt in 1 2 3 4; do
+    for attempt in 1 2 3 4 5 6 7 8; do
+        if [ "$1" = create.lua ]; then rm -rf "$2"; else rm -rf "$2/after"; fi
         "${ardour_env[@]}" timeout 120 ardour7-lua "$work/$1" "$work" "$2" "$3" >"$work/log" 2>&1
         status=$?
         grep -E "^(saved|reloaded|audio|FAIL)|Error|lua:[0-9]+:" "$work/log"
-        if [ $status -lt 124 ]; then
-            return $status
+        if [ $status -ne 0 ] && [ $status -lt 124 ]; then
+            echo "$1 ended with status $status; the end of its log:"
+            tail -n 25 "$work/log"
         fi
-        echo "Ardour ended with status $status on attempt $attempt; running again"
-        rm -rf "$2/after"
+        [ $status -lt 124 ] && return $status
+        echo "Ardour ended with status $status on attempt $attempt of $1"
     done
     return $status
 }
 
-run_scenario () # scenario -> 0 pass, 1 product failure, 2 Ardour keeps crashing
+# 0: passed; 1: the product failed; 124 and above: Ardour kept crashing.
+run_scenario () # scenario
 {
     local dir="$work/$1"
-    local attempt status
-    for attempt in 1 2 3; do
-        rm -rf "$dir"
-        run_lua create.lua "$dir" "$1"
-        status=$?
-        if [ $status -eq 0 ]; then
-            run_lua reload.lua "$dir" "$1"
-            return $?
-        fi
-        [ $status -lt 124 ] && return 1
-    done
-    return $status
+    run_lua create.lua "$dir" "$1" || return $?
+    run_lua reload.lua "$dir" "$1"
 }
 
 failed=0
+undecided=0
 for scenario in program-then-edits edits-only edits-then-program; do
     echo "== $scenario"
     run_scenario "$scenario"
     status=$?
     if [ $status -ge 124 ]; then
+        # The same session without the plug-in tells whose crash it is.
         if ORVALIS_WITH_PLUGIN=0 run_scenario control; then
             echo "FAIL: Ardour crashes with the plug-in but not without it"
             failed=1
         else
-            echo "Ardour crashes on this machine even without the plug-in; scenario not decided"
+            echo "Ardour crashes on this machine even without the plug-in: $scenario not decided"
+            undecided=1
         fi
     elif [ $status -ne 0 ]; then
         echo "FAIL: $scenario"
         failed=1
     fi
 done
+# 77 tells the test runner that the test was skipped, not passed.
+[ $failed -eq 0 ] && [ $undecided -eq 1 ] && exit 77
 exit $failed
