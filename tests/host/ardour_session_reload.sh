@@ -17,7 +17,10 @@ cp -r "$bundle" "$home/.vst3/"
 # Ardour takes a cached scan only when it is newer than the module.
 find "$home/.vst3" -exec touch -d "-1 minute" {} +
 
-ardour_env=(env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache")
+# The framework inside the plug-in falls back to display :0.0 when DISPLAY is
+# unset; a virtual display that another test opens and closes there would end
+# Ardour with it. A display that is never there keeps the run headless.
+ardour_env=(env DISPLAY=:65535 HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache")
 if ! "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$home/.vst3/Orvalis.vst3" >"$work/scan" 2>&1 \
     || ! ls "$home/.cache/ardour7/vst/"*.v3i >/dev/null 2>&1; then
     cat "$work/scan"

@@ -6,6 +6,8 @@
 // the audio thread during processBlock is counted and told apart as the
 // product's own (its call stack passes through the product's code) or the
 // framework's; the output is checked sample by sample.
+#include "../helpers/juce/Vst3HostFixture.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -197,16 +199,7 @@ void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
 namespace
 {
 
-juce::File moduleBundle()
-{
-    // ORVALIS_VST3_BINARY is Orvalis.vst3/Contents/<arch>/Orvalis.so
-    return juce::File (ORVALIS_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using orvalis::test::pumpMessages;
 
 constexpr int oversampleIndex = 10;
 
@@ -362,9 +355,7 @@ class Vst3Stress : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        format = std::make_unique<juce::VST3PluginFormat>();
-        types = std::make_unique<juce::OwnedArray<juce::PluginDescription>>();
-        format->findAllTypesForFile (*types, moduleBundle().getFullPathName());
+        host = std::make_unique<orvalis::test::Vst3ModuleHost>();
 
         // Keeps the module loaded for the whole suite, so the ranges stay valid.
         module = dlopen (ORVALIS_VST3_BINARY, RTLD_NOW);
@@ -378,13 +369,12 @@ protected:
 
     static void TearDownTestSuite()
     {
-        types.reset();
-        format.reset();
+        host.reset();
     }
 
     void SetUp() override
     {
-        ASSERT_EQ (types->size(), 1) << moduleBundle().getFullPathName();
+        ASSERT_EQ (host->numTypes(), 1) << orvalis::test::vst3Bundle().getFullPathName();
         ASSERT_GT (productCode.size(), 0u) << "no product functions found in the module's symbol table";
         productAllocations = 0;
         frameworkAllocations = 0;
@@ -392,7 +382,7 @@ protected:
 
     std::unique_ptr<HostedPlugin> createPlugin (int channels)
     {
-        auto plugin = std::make_unique<HostedPlugin> (*format, *types->getFirst(), channels);
+        auto plugin = std::make_unique<HostedPlugin> (host->getFormat(), *host->description(), channels);
         EXPECT_NE (plugin->instance, nullptr);
         EXPECT_TRUE (plugin->layoutAccepted) << channels << " channel(s)";
         return plugin;
@@ -410,14 +400,12 @@ protected:
                   << allocationSummary() << std::endl;
     }
 
-    static std::unique_ptr<juce::VST3PluginFormat> format;
-    static std::unique_ptr<juce::OwnedArray<juce::PluginDescription>> types;
+    static std::unique_ptr<orvalis::test::Vst3ModuleHost> host;
     static void* module;
 };
 
 void* Vst3Stress::module = nullptr;
-std::unique_ptr<juce::VST3PluginFormat> Vst3Stress::format;
-std::unique_ptr<juce::OwnedArray<juce::PluginDescription>> Vst3Stress::types;
+std::unique_ptr<orvalis::test::Vst3ModuleHost> Vst3Stress::host;
 
 // The counter is only worth its zero if it sees the module's allocations and
 // tells the product's from the framework's: the module must reach this
