@@ -104,6 +104,13 @@ private:
 
 ProductCode productCode;
 
+bool isInDynamicLoader (const void* returnAddress)
+{
+    Dl_info info {};
+    return dladdr (static_cast<const char*> (returnAddress) - 1, &info) != 0 && info.dli_fname != nullptr
+           && std::strstr (info.dli_fname, "/ld-linux") != nullptr;
+}
+
 // Counted only while the audio thread is inside processBlock, so the
 // framework's other threads and the test's own bookkeeping do not interfere.
 thread_local bool countingHere = false;
@@ -118,7 +125,14 @@ void countAllocation()
     insideCounter = true;
     void* frames[128];
     const int depth = backtrace (frames, 128);
-    const bool byProduct = std::any_of (frames, frames + depth, [] (const void* f) { return productCode.containsReturnAddress (f); });
+    // The dynamic loader gives a loaded module its thread-local storage on a
+    // thread's first touch of it, whoever's code touches it (the wrapper's own
+    // flags on the first parameter change of a new audio thread, for one):
+    // an allocation that the loader makes on the product's behalf is the
+    // loader's, not the product's.
+    void** const end = frames + depth;
+    void** const product = std::find_if (frames, end, [] (const void* f) { return productCode.containsReturnAddress (f); });
+    const bool byProduct = product != end && std::none_of (frames, product, [] (const void* f) { return isInDynamicLoader (f); });
     (byProduct ? productAllocations : frameworkAllocations).fetch_add (1, std::memory_order_relaxed);
     insideCounter = false;
 }
