@@ -371,6 +371,42 @@ TEST_F (Vst3Host, RestoredStateReadsBackExactlyAfterRandomValues)
     }
 }
 
+// A host that restores a state and then sets the program that the state was
+// saved with (the order some hosts use on reopening a project): the edits
+// saved after that program stay.
+TEST_F (Vst3Host, StateFollowedByItsOwnProgramKeepsTheEdits)
+{
+    auto source = createInstance();
+    ASSERT_NE (source, nullptr);
+    source->setCurrentProgram (2);
+    pumpMessages (50);
+    source->getParameters()[0]->setValueNotifyingHost (0.7f);  // drive 70 %
+    source->getParameters()[6]->setValueNotifyingHost (0.25f); // -6 dB
+    pumpMessages (50);
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+
+    auto reopened = createInstance();
+    ASSERT_NE (reopened, nullptr);
+    reopened->prepareToPlay (48000.0, 512);
+    TonePlayer player (*reopened);
+    reopened->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    reopened->setCurrentProgram (2);
+    for (int b = 0; b < 4; ++b)
+    {
+        player.play();
+        pumpMessages (30);
+    }
+
+    const auto held = pluginValues (*reopened);
+    ASSERT_EQ (held.size(), 13u);
+    EXPECT_NEAR (held.at ("drive"), 0.7, 1e-6);
+    EXPECT_NEAR (held.at ("outputGain"), -6.0, 1e-6);
+    EXPECT_NEAR (held.at ("h3"), 0.8, 1e-6); // the rest of the KT88 program
+    EXPECT_EQ (reopened->getCurrentProgram(), 2);
+    reopened->releaseResources();
+}
+
 // A host that sets parameters right after a program change, with or without
 // a block in between: once blocks have run and messages have been delivered,
 // the plug-in holds and saves the host's edits, as the host shows them, and
