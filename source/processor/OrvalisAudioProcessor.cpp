@@ -162,8 +162,12 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (valuesToAnnounce.exchange (false, std::memory_order_acquire))
-        announceValuesToHost();
+    if (valuesToAnnounce.load (std::memory_order_acquire))
+    {
+        const juce::ScopedTryLock notRestoring (stateRestoreLock);
+        if (notRestoring.isLocked() && valuesToAnnounce.exchange (false, std::memory_order_acquire))
+            announceValuesToHost();
+    }
 
     const int numSamples = buffer.getNumSamples();
     const int numInputs = getTotalNumInputChannels();
@@ -217,7 +221,8 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 // host itself put in place in between would be overwritten by the older ones.
 // Announced here, after the host's changes for this block have arrived and
 // before the wrapper reports, the values the host hears last are the ones the
-// plug-in holds. The listeners only store values; nothing allocates.
+// plug-in holds. The listeners only store values; nothing allocates. A restore
+// in progress on another thread postpones it to the next block.
 void OrvalisAudioProcessor::announceValuesToHost()
 {
     for (auto* parameter : getParameters())

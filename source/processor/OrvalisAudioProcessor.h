@@ -79,6 +79,10 @@ private:
     // tells the host every value the plug-in holds (see processAudio).
     std::atomic<bool> valuesToAnnounce { false };
 
+    // Held while a state is restored; the audio thread only ever tries it, so
+    // that its announcement never runs into a restore half done.
+    juce::CriticalSection stateRestoreLock;
+
 public:
     std::atomic<int> currentPreset { 0 };
     std::atomic<double> currentSampleRate { 48000.0 };

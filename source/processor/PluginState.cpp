@@ -154,6 +154,7 @@ void OrvalisAudioProcessor::setStateInformation (const void* data, int sizeInByt
         tree.appendChild (entry, nullptr);
     }
 
+    const juce::ScopedLock restoring (stateRestoreLock);
     currentPreset.store (preset, std::memory_order_relaxed);
     parameters.replaceState (tree);
 
