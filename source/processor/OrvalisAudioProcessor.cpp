@@ -194,7 +194,9 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
     constexpr int maximumChannels = 8;
     const int numChannels = std::min ({ numOutputs, buffer.getNumChannels(), maximumChannels });
     const int delay = reportedLatency.load (std::memory_order_relaxed);
-    const int piece = std::max (1, hostBypass.capacity());
+    // Blocks longer than prepared go in pieces the bypass can hold; before
+    // any preparation there is nothing to blend, so the block stays whole.
+    const int piece = hostBypass.capacity() > 0 ? hostBypass.capacity() : std::max (1, numSamples);
     float* channels[maximumChannels] {};
     for (int start = 0; start < numSamples; start += piece)
     {
