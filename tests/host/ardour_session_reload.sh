@@ -28,6 +28,8 @@ if ! "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour
     exit 1
 fi
 
+# An export preset of Ardour's own 32-bit float WAV format (its "BWAV 32float
+# Export", shipped under /usr/share/ardour7/export), so exports compare exactly.
 preset_id=6a1f3c2e-0d5b-4e8f-9a71-2c4b8d9e0f13
 cat > "$home/.config/ardour7/export/orvalis-float.preset" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
