@@ -180,8 +180,7 @@ TEST_F (Vst3Host, LatencyFollowsOversamplingAndAudioFlows)
     // The wrapper reports the latency when it is activated, after the host
     // has first asked; the change reaches the host on the message thread.
     instance->prepareToPlay (48000.0, 512);
-    pumpMessages (50);
-    EXPECT_EQ (instance->getLatencySamples(), 5);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == 5; }));
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -200,7 +199,7 @@ TEST_F (Vst3Host, LatencyFollowsOversamplingAndAudioFlows)
         instance->processBlock (buffer, midi);
         pumpMessages (20);
     }
-    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == 0; }));
 
     oversample->setValueNotifyingHost (1.0f);
     for (int block = 0; block < 4; ++block)
@@ -209,7 +208,7 @@ TEST_F (Vst3Host, LatencyFollowsOversamplingAndAudioFlows)
         instance->processBlock (buffer, midi);
         pumpMessages (20);
     }
-    EXPECT_EQ (instance->getLatencySamples(), 5);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == 5; }));
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)

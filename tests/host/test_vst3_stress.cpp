@@ -327,9 +327,9 @@ public:
         juce::AudioBuffer<float> settle (channels, std::min (16, preparedBlock));
         settle.clear();
         instance->processBlock (settle, midi);
-        pumpMessages (60);
-        const bool oversampling = pluginIsOversampling();
-        EXPECT_EQ (instance->getLatencySamples(), oversampling ? 5 : 0)
+        const int expected = pluginIsOversampling() ? 5 : 0;
+        orvalis::test::pumpMessagesUntil ([&] { return instance->getLatencySamples() == expected; });
+        EXPECT_EQ (instance->getLatencySamples(), expected)
             << where << (instance->getBypassParameter()->getValue() >= 0.5f ? ", bypassed" : "");
     }
 
