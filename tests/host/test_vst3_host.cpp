@@ -354,15 +354,38 @@ TEST_F (Vst3Host, RestoredStateReadsBackExactlyAfterRandomValues)
         for (auto* p : instance->getParameters())
             saved.push_back (p->getValue());
 
+        // Every parameter but the program change, whose preset would replace
+        // the random values: they reach the plug-in through the host's
+        // dispatcher on the message thread, so the test waits until it holds
+        // them before restoring.
         juce::Random random (seed);
-        for (auto* p : instance->getParameters())
-            p->setValueNotifyingHost (random.nextFloat());
-        pumpMessages (50);
+        const auto& params = instance->getParameters();
+        std::vector<float> randomValues;
+        for (auto* p : params)
+        {
+            randomValues.push_back (random.nextFloat());
+            if (p->getName (100) != "Program")
+                p->setValueNotifyingHost (randomValues.back());
+        }
+        const auto pluginHoldsThem = [&]
+        {
+            const auto held = pluginValues (*instance);
+            for (int i = 0; i < 13; ++i)
+            {
+                const auto& expected = expectedParameters[i];
+                const float v = randomValues[static_cast<size_t> (i)];
+                const double plain = i == 6 ? v * 24.0 - 12.0 : (i >= 8 ? (v >= 0.5f ? 1.0 : 0.0) : v);
+                const auto found = held.find (expected.id);
+                if (found == held.end() || std::abs (found->second - plain) > 0.06) // trim steps are 0.1 dB
+                    return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE (pumpMessagesUntil (pluginHoldsThem)) << "seed " << seed;
 
         instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         pumpMessages (50);
 
-        const auto& params = instance->getParameters();
         for (int i = 0; i < params.size(); ++i)
             EXPECT_NEAR (params[i]->getValue(), saved[static_cast<size_t> (i)], 0.1f)
                 << params[i]->getName (100) << ", seed " << seed;
