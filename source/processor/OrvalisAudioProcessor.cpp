@@ -127,14 +127,16 @@ EngineParameters OrvalisAudioProcessor::getParameterSnapshot() const
 void OrvalisAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentSampleRate.store (sampleRate);
-    engine.prepare (sampleRate, std::max (1, getTotalNumOutputChannels()));
+    const int numChannels = std::max (1, getTotalNumOutputChannels());
+    engine.prepare (sampleRate, numChannels);
     engine.setParameters (getParameterSnapshot());
 
-    setLatencySamples (engine.getLatencySamples());
+    reportLatency (engine.getLatencySamples());
 
-    const auto scratchSize = static_cast<size_t> (std::max (minimumScratchSize, maximumExpectedSamplesPerBlock));
+    const int scratchSize = std::max (minimumScratchSize, maximumExpectedSamplesPerBlock);
     for (auto& series : harmonicScratch)
-        series.assign (scratchSize, 0.0f);
+        series.assign (static_cast<size_t> (scratchSize), 0.0f);
+    hostBypass.prepare (numChannels, scratchSize, sampleRate);
 
     analysisFifo.reset();
     std::fill (analysisFrames.begin(), analysisFrames.end(), AnalysisFrame {});
@@ -143,11 +145,29 @@ void OrvalisAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 void OrvalisAudioProcessor::releaseResources()
 {
     engine.reset();
+    hostBypass.reset();
 }
 
 void OrvalisAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processAudio (buffer, false);
+}
+
+void OrvalisAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer, true);
+}
+
+void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost)
+{
     juce::ScopedNoDenormals noDenormals;
+
+    if (valuesToAnnounce.load (std::memory_order_acquire))
+    {
+        const juce::ScopedTryLock notRestoring (stateRestoreLock);
+        if (notRestoring.isLocked() && valuesToAnnounce.exchange (false, std::memory_order_acquire))
+            announceValuesToHost();
+    }
 
     const int numSamples = buffer.getNumSamples();
     const int numInputs = getTotalNumInputChannels();
@@ -169,8 +189,25 @@ void OrvalisAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         for (size_t k = 0; k < harmonicScratch.size(); ++k)
             analysis[k] = harmonicScratch[k].data();
 
-    const int numChannels = std::min (numOutputs, buffer.getNumChannels());
-    engine.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, analysisWanted ? analysis : nullptr);
+    // The engine runs even while the host bypasses the plug-in, so leaving
+    // the bypass blends into a signal that never stopped.
+    constexpr int maximumChannels = 8;
+    const int numChannels = std::min ({ numOutputs, buffer.getNumChannels(), maximumChannels });
+    const int delay = reportedLatency.load (std::memory_order_relaxed);
+    // Blocks longer than prepared go in pieces the bypass can hold; before
+    // any preparation there is nothing to blend, so the block stays whole.
+    const int piece = hostBypass.capacity() > 0 ? hostBypass.capacity() : std::max (1, numSamples);
+    float* channels[maximumChannels] {};
+    for (int start = 0; start < numSamples; start += piece)
+    {
+        const int length = std::min (piece, numSamples - start);
+        for (int c = 0; c < numChannels; ++c)
+            channels[c] = buffer.getWritePointer (c, start);
+
+        hostBypass.capture (channels, numChannels, length);
+        engine.process (channels, numChannels, length, analysisWanted ? analysis : nullptr);
+        hostBypass.render (channels, numChannels, length, bypassedByHost, delay);
+    }
 
     const float outLeft = magnitudeOf (buffer, 0, numSamples);
     outputLevelLeft.store (outLeft, std::memory_order_relaxed);
@@ -180,11 +217,31 @@ void OrvalisAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         pushAnalysisFrames (buffer, numSamples);
 }
 
+// A plug-in wrapper may hold parameter changes made off its message thread
+// (a host's program change) until the end of the next block and then report
+// them to the host, which sets them back: values that a state restore or the
+// host itself put in place in between would be overwritten by the older ones.
+// Announced here, after the host's changes for this block have arrived and
+// before the wrapper reports, the values the host hears last are the ones the
+// plug-in holds. The listeners only store values; nothing allocates. A restore
+// in progress on another thread postpones it to the next block.
+void OrvalisAudioProcessor::announceValuesToHost()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
+void OrvalisAudioProcessor::reportLatency (int latency)
+{
+    reportedLatency.store (latency, std::memory_order_relaxed);
+    setLatencySamples (latency);
+}
+
 void OrvalisAudioProcessor::timerCallback()
 {
     const int latency = HarmonicEngine::latencyFor (getParameterSnapshot());
     if (latency != getLatencySamples())
-        setLatencySamples (latency);
+        reportLatency (latency);
 }
 
 //==============================================================================
@@ -201,6 +258,7 @@ int OrvalisAudioProcessor::getCurrentProgram()
 void OrvalisAudioProcessor::setCurrentProgram (int index)
 {
     applyPreset (index);
+    valuesToAnnounce.store (true, std::memory_order_release);
 }
 
 const juce::String OrvalisAudioProcessor::getProgramName (int index)

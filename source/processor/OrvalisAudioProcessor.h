@@ -3,6 +3,7 @@
 #include "../engine/AnalysisFrame.h"
 #include "../engine/EngineParameters.h"
 #include "../engine/HarmonicEngine.h"
+#include "HostBypass.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,6 +30,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+
+    // The host's own bypass: the input delayed by the reported latency,
+    // crossfaded in and out against the processed output.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -63,7 +69,19 @@ public:
 
 private:
     HarmonicEngine engine;
+    HostBypass hostBypass;
     std::array<std::atomic<float>*, numParameters> rawValues {};
+
+    // The latency last reported to the host, readable on the audio thread.
+    std::atomic<int> reportedLatency { 0 };
+
+    // Set by a host's program change or state restore; the next block then
+    // tells the host every value the plug-in holds (see processAudio).
+    std::atomic<bool> valuesToAnnounce { false };
+
+    // Held while a state is restored; the audio thread only ever tries it, so
+    // that its announcement never runs into a restore half done.
+    juce::CriticalSection stateRestoreLock;
 
 public:
     std::atomic<int> currentPreset { 0 };
@@ -77,6 +95,9 @@ public:
 
 private:
     void timerCallback() override;
+    void reportLatency (int latency);
+    void processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost);
+    void announceValuesToHost();
     void pushAnalysisFrames (const juce::AudioBuffer<float>& buffer, int numSamples);
 
     std::array<std::vector<float>, 5> harmonicScratch;

@@ -146,17 +146,33 @@ void OrvalisAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const int preset = stored.hasProperty (selectedPresetId) ? restoredPresetIndex (stored.getProperty (selectedPresetId)) : 0;
     juce::ValueTree tree (parameters.state.getType());
     tree.setProperty (selectedPresetId, preset, nullptr);
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> restored;
     for (auto* parameter : order)
     {
+        const float value = restoredValue (stored, *parameter);
         juce::ValueTree entry (parameterType);
         entry.setProperty (idId, parameter->paramID, nullptr);
-        entry.setProperty (valueId, restoredValue (stored, *parameter), nullptr);
+        entry.setProperty (valueId, value, nullptr);
         tree.appendChild (entry, nullptr);
+        restored.emplace_back (parameter, parameter->convertTo0to1 (value));
     }
 
+    const juce::ScopedLock restoring (stateRestoreLock);
     currentPreset.store (preset, std::memory_order_relaxed);
     parameters.replaceState (tree);
+
+    // The tree updates a parameter only when its plain value changed, and a
+    // host may have left a raw value behind that means the same plain value
+    // (0.52 is "on" as much as 1 is), so every parameter is also put exactly
+    // where the restored state says, as the host reads it. The values come
+    // from the list made above: the tree is now the live state, which the
+    // message thread writes to.
+    for (const auto& [parameter, value] : restored)
+        if (parameter->getValue() != value)
+            parameter->setValueNotifyingHost (value);
+
     engine.setParameters (getParameterSnapshot());
+    valuesToAnnounce.store (true, std::memory_order_release);
 }
 
 } // namespace orvalis

@@ -3,9 +3,10 @@
 namespace orvalis::test
 {
 
-// Counts heap allocations made on the calling thread while a scope is alive.
-// The counting operator new lives in AllocationCounter.cpp; a test binary that
-// links that file counts every allocation through it.
+// Counts heap allocations made on the calling thread while a scope is alive:
+// operator new and malloc, calloc, realloc and the aligned forms alike. The
+// counting functions live in AllocationCounter.cpp; a test binary that links
+// that file counts every allocation through them.
 class CountedScope
 {
 public:

@@ -1,62 +1,46 @@
 // Loads the built Orvalis.vst3 through the framework's VST3 hosting and checks
 // what a host sees of it.
+#include "../helpers/juce/Vst3HostFixture.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace
 {
 
-juce::File moduleBundle()
-{
-    // ORVALIS_VST3_BINARY is Orvalis.vst3/Contents/<arch>/Orvalis.so
-    return juce::File (ORVALIS_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-}
+using orvalis::test::pumpMessages;
+using orvalis::test::pumpMessagesUntil;
+using orvalis::test::vst3Bundle;
 
 class Vst3Host : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        format = std::make_unique<juce::VST3PluginFormat>();
-        types = std::make_unique<juce::OwnedArray<juce::PluginDescription>>();
-        format->findAllTypesForFile (*types, moduleBundle().getFullPathName());
-    }
-
-    static void TearDownTestSuite()
-    {
-        types.reset();
-        format.reset();
-    }
+    static void SetUpTestSuite() { host = std::make_unique<orvalis::test::Vst3ModuleHost>(); }
+    static void TearDownTestSuite() { host.reset(); }
 
     static std::unique_ptr<juce::AudioPluginInstance> createInstance()
     {
-        if (types->isEmpty())
-            return {};
         juce::String error;
-        auto instance = format->createInstanceFromDescription (*types->getFirst(), 48000.0, 512, error);
+        auto instance = host->createInstance (error);
         EXPECT_TRUE (error.isEmpty()) << error;
         return instance;
     }
 
-    static void pumpMessages (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
-    static std::unique_ptr<juce::VST3PluginFormat> format;
-    static std::unique_ptr<juce::OwnedArray<juce::PluginDescription>> types;
+    static std::unique_ptr<orvalis::test::Vst3ModuleHost> host;
 };
 
-std::unique_ptr<juce::VST3PluginFormat> Vst3Host::format;
-std::unique_ptr<juce::OwnedArray<juce::PluginDescription>> Vst3Host::types;
+std::unique_ptr<orvalis::test::Vst3ModuleHost> Vst3Host::host;
 
 TEST_F (Vst3Host, ScanFindsOneEffectByKestraneAudio)
 {
-    ASSERT_TRUE (moduleBundle().isDirectory()) << moduleBundle().getFullPathName();
-    ASSERT_EQ (types->size(), 1);
-    const auto& d = *types->getFirst();
+    ASSERT_TRUE (vst3Bundle().isDirectory()) << vst3Bundle().getFullPathName();
+    ASSERT_EQ (host->numTypes(), 1);
+    const auto& d = *host->description();
     EXPECT_EQ (d.name, "Orvalis");
     EXPECT_EQ (d.manufacturerName, "Kestrane Audio");
     EXPECT_EQ (d.version, "1.0.0");
@@ -196,8 +180,7 @@ TEST_F (Vst3Host, LatencyFollowsOversamplingAndAudioFlows)
     // The wrapper reports the latency when it is activated, after the host
     // has first asked; the change reaches the host on the message thread.
     instance->prepareToPlay (48000.0, 512);
-    pumpMessages (50);
-    EXPECT_EQ (instance->getLatencySamples(), 5);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == 5; }));
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -216,7 +199,7 @@ TEST_F (Vst3Host, LatencyFollowsOversamplingAndAudioFlows)
         instance->processBlock (buffer, midi);
         pumpMessages (20);
     }
-    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == 0; }));
 
     oversample->setValueNotifyingHost (1.0f);
     for (int block = 0; block < 4; ++block)
@@ -225,7 +208,7 @@ TEST_F (Vst3Host, LatencyFollowsOversamplingAndAudioFlows)
         instance->processBlock (buffer, midi);
         pumpMessages (20);
     }
-    EXPECT_EQ (instance->getLatencySamples(), 5);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == 5; }));
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -253,6 +236,243 @@ TEST_F (Vst3Host, StateRoundTripThroughTheWrapper)
                                           "Off", "On", "On", "Off", "On" };
     for (int i = 0; i < 13; ++i)
         EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), expectedTexts[i]) << expectedParameters[i].id;
+}
+
+} // namespace
+
+namespace
+{
+
+constexpr int oversampleIndex = 10;
+
+// A 110 Hz sine at -6 dBFS, silent before its first sample: the same floats
+// for the input and for the expected delayed copy.
+float toneAt (long n)
+{
+    return n < 0 ? 0.0f : 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * static_cast<double> (n) / 48000.0));
+}
+
+struct TonePlayer
+{
+    explicit TonePlayer (juce::AudioPluginInstance& p) : instance (p) {}
+
+    void play (int blocks = 1)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            start = phase;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, toneAt (phase + i));
+            instance.processBlock (buffer, midi);
+            phase += 512;
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    juce::AudioBuffer<float> buffer { 2, 512 };
+    juce::MidiBuffer midi;
+    long phase = 0;
+    long start = 0;
+};
+
+// The plug-in's own parameter values, read from its saved state: a host's
+// cache is not what the plug-in plays.
+std::map<juce::String, double> pluginValues (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock pluginState;
+    std::map<juce::String, double> values;
+    if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText()))
+        return values;
+    if (const auto plugin = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), static_cast<int> (pluginState.getSize())))
+        for (const auto* entry : plugin->getChildWithTagNameIterator ("PARAM"))
+            values[entry->getStringAttribute ("id")] = entry->getDoubleAttribute ("value");
+    return values;
+}
+
+TEST_F (Vst3Host, BypassedOutputIsTheInputDelayedByTheReportedLatency)
+{
+    for (const bool oversample : { true, false })
+    {
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 512);
+        TonePlayer player (*instance);
+
+        // The wrapper reports the latency once activated; switching
+        // oversampling off changes it on the message thread.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == 5; }));
+        const int latency = oversample ? 5 : 0;
+        if (! oversample)
+        {
+            instance->getParameters()[oversampleIndex]->setValueNotifyingHost (0.0f);
+            player.play();
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return instance->getLatencySamples() == 0; }));
+        }
+        player.play (10);
+
+        auto* bypass = instance->getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+        bypass->setValueNotifyingHost (1.0f);
+        player.play (4); // the crossfade lasts 20 ms
+
+        for (int block = 0; block < 3; ++block)
+        {
+            player.play();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (player.buffer.getSample (c, i), toneAt (player.start + i - latency))
+                        << (oversample ? "4x" : "1x") << ", channel " << c << ", sample " << i;
+        }
+
+        // Released, the processed sound returns: the output is no longer the dry copy.
+        bypass->setValueNotifyingHost (0.0f);
+        player.play (4);
+        float largestDifference = 0.0f;
+        for (int i = 0; i < 512; ++i)
+            largestDifference = std::max (largestDifference, std::abs (player.buffer.getSample (0, i) - toneAt (player.start + i - latency)));
+        EXPECT_GT (largestDifference, 1e-3f) << (oversample ? "4x" : "1x");
+        instance->releaseResources();
+    }
+}
+
+// What a strict validator does: read the state, set every parameter to a
+// random raw value, restore the state, and read every value back.
+TEST_F (Vst3Host, RestoredStateReadsBackExactlyAfterRandomValues)
+{
+    for (const int seed : { 1, 7, 42, 2024, 65537 })
+    {
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        std::vector<float> saved;
+        for (auto* p : instance->getParameters())
+            saved.push_back (p->getValue());
+
+        // Every parameter but the program change, whose preset would replace
+        // the random values: they reach the plug-in through the host's
+        // dispatcher on the message thread, so the test waits until it holds
+        // them before restoring.
+        juce::Random random (seed);
+        const auto& params = instance->getParameters();
+        std::vector<float> randomValues;
+        for (auto* p : params)
+        {
+            randomValues.push_back (random.nextFloat());
+            if (p->getName (100) != "Program")
+                p->setValueNotifyingHost (randomValues.back());
+        }
+        const auto pluginHoldsThem = [&]
+        {
+            const auto held = pluginValues (*instance);
+            for (int i = 0; i < 13; ++i)
+            {
+                const auto& expected = expectedParameters[i];
+                const float v = randomValues[static_cast<size_t> (i)];
+                const double plain = i == 6 ? v * 24.0 - 12.0 : (i >= 8 ? (v >= 0.5f ? 1.0 : 0.0) : v);
+                const auto found = held.find (expected.id);
+                if (found == held.end() || std::abs (found->second - plain) > 0.06) // trim steps are 0.1 dB
+                    return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE (pumpMessagesUntil (pluginHoldsThem)) << "seed " << seed;
+
+        instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        pumpMessages (50);
+
+        for (int i = 0; i < params.size(); ++i)
+            EXPECT_NEAR (params[i]->getValue(), saved[static_cast<size_t> (i)], 0.1f)
+                << params[i]->getName (100) << ", seed " << seed;
+        EXPECT_EQ (instance->getCurrentProgram(), 0) << "seed " << seed;
+    }
+}
+
+// A host that restores a state and then sets the program that the state was
+// saved with (the order some hosts use on reopening a project): the edits
+// saved after that program stay.
+TEST_F (Vst3Host, StateFollowedByItsOwnProgramKeepsTheEdits)
+{
+    auto source = createInstance();
+    ASSERT_NE (source, nullptr);
+    source->setCurrentProgram (2);
+    pumpMessages (50);
+    source->getParameters()[0]->setValueNotifyingHost (0.7f);  // drive 70 %
+    source->getParameters()[6]->setValueNotifyingHost (0.25f); // -6 dB
+    pumpMessages (50);
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+
+    auto reopened = createInstance();
+    ASSERT_NE (reopened, nullptr);
+    reopened->prepareToPlay (48000.0, 512);
+    TonePlayer player (*reopened);
+    reopened->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    reopened->setCurrentProgram (2);
+    for (int b = 0; b < 4; ++b)
+    {
+        player.play();
+        pumpMessages (30);
+    }
+
+    const auto held = pluginValues (*reopened);
+    ASSERT_EQ (held.size(), 13u);
+    EXPECT_NEAR (held.at ("drive"), 0.7, 1e-6);
+    EXPECT_NEAR (held.at ("outputGain"), -6.0, 1e-6);
+    EXPECT_NEAR (held.at ("h3"), 0.8, 1e-6); // the rest of the KT88 program
+    EXPECT_EQ (reopened->getCurrentProgram(), 2);
+    reopened->releaseResources();
+}
+
+// A host that sets parameters right after a program change, with or without
+// a block in between: once blocks have run and messages have been delivered,
+// the plug-in holds and saves the host's edits, as the host shows them, and
+// the rest of the program.
+TEST_F (Vst3Host, EditsMadeRightAfterAProgramChangeWin)
+{
+    for (const bool blockBetween : { false, true })
+    {
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 512);
+        TonePlayer player (*instance);
+        player.play();
+        pumpMessages (20);
+
+        auto& params = instance->getParameters();
+        instance->setCurrentProgram (4);
+        if (blockBetween)
+        {
+            pumpMessages (50);
+            player.play();
+            pumpMessages (50);
+        }
+        params[0]->setValueNotifyingHost (1.0f);  // drive 100 %
+        params[6]->setValueNotifyingHost (0.75f); // +6 dB
+        for (int b = 0; b < 4; ++b)
+        {
+            player.play();
+            pumpMessages (30);
+        }
+
+        const auto held = pluginValues (*instance);
+        ASSERT_EQ (held.size(), 13u);
+        const auto where = blockBetween ? ", a block between" : ", no block between";
+        EXPECT_EQ (params[0]->getCurrentValueAsText(), "100%") << where;
+        EXPECT_EQ (params[6]->getCurrentValueAsText(), "6.0 dB") << where;
+        EXPECT_NEAR (held.at ("drive"), 1.0, 1e-6) << where;
+        EXPECT_NEAR (held.at ("outputGain"), 6.0, 1e-6) << where;
+        // The rest of the 2A3 program.
+        EXPECT_NEAR (held.at ("h2"), 1.0, 1e-6) << where;
+        EXPECT_NEAR (held.at ("warmth"), 0.0, 1e-6) << where;
+        EXPECT_NEAR (held.at ("tubeEq"), 0.0, 1e-6) << where;
+        instance->releaseResources();
+    }
 }
 
 } // namespace

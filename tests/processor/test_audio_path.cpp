@@ -17,13 +17,11 @@ TEST (AudioPath, LatencyChangesReachTheHostOnTheMessageThread)
     driver.setPlain ("oversample4x", 0.0f);
     driver.processSine (256);
     EXPECT_EQ (driver.processor.getLatencySamples(), 5) << "changed on the audio thread";
-    driver.pumpMessages();
-    EXPECT_EQ (driver.processor.getLatencySamples(), 0);
+    EXPECT_TRUE (driver.pumpUntil ([&] { return driver.processor.getLatencySamples() == 0; }));
 
     driver.setPlain ("oversample4x", 1.0f);
     driver.processSine (256);
-    driver.pumpMessages();
-    EXPECT_EQ (driver.processor.getLatencySamples(), 5);
+    EXPECT_TRUE (driver.pumpUntil ([&] { return driver.processor.getLatencySamples() == 5; }));
 }
 
 // A hand-off queued by a block before a new prepareToPlay must not overwrite
@@ -106,8 +104,7 @@ TEST (AudioPath, EmptyBlockPushesNothingButStillHandsOverLatency)
     driver.processor.processBlock (empty, driver.midi);
     AnalysisFrame frame;
     EXPECT_EQ (driver.processor.popAnalysisFrames (&frame, 1), 0);
-    driver.pumpMessages();
-    EXPECT_EQ (driver.processor.getLatencySamples(), 0);
+    EXPECT_TRUE (driver.pumpUntil ([&] { return driver.processor.getLatencySamples() == 0; }));
 }
 
 TEST (AudioPath, PowerOffFadesToTheDryInputInTheAnalysisSeriesToo)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace orvalis::test
@@ -46,6 +49,55 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
                 driver.processor.popAnalysisFrames (frames.data(), 8192);
             }
         }
+    }
+}
+
+// The block after a host's program change or a state restore tells the host
+// every value again; that must stay free of allocations too.
+TEST (RealTimeSafety, BlockAfterProgramChangeOrStateRestoreNeverAllocates)
+{
+    ProcessorDriver driver;
+    juce::MemoryBlock state;
+    driver.processor.getStateInformation (state);
+    juce::AudioBuffer<float> buffer (2, 512);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        if (round % 2 == 0)
+            driver.processor.setCurrentProgram (round + 1);
+        else
+            driver.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+        buffer.clear();
+        const CountedScope counted;
+        driver.processor.processBlock (buffer, driver.midi);
+        EXPECT_EQ (counted.allocations(), 0) << (round % 2 == 0 ? "after a program change" : "after a state restore");
+    }
+}
+
+// The counter must see every way to the heap, or a real-time test passes on
+// code that allocates through a C function or a framework container.
+TEST (RealTimeSafety, TheCounterSeesEveryWayToTheHeap)
+{
+    // Kept in a volatile so the compiler cannot drop an allocation it can see
+    // is freed again.
+    void* volatile kept = nullptr;
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        { "operator new", [&] { delete static_cast<int*> (kept = new int (1)); } },
+        { "malloc", [&] { kept = std::malloc (24); std::free (kept); } },
+        { "calloc", [&] { kept = std::calloc (3, 8); std::free (kept); } },
+        { "realloc", [&] { kept = std::realloc (nullptr, 24); std::free (kept); } },
+        { "juce::HeapBlock", [&] { juce::HeapBlock<float> block (64); kept = block.get(); } },
+    };
+    for (const auto& [name, allocate] : ways)
+    {
+        const CountedScope counted;
+        allocate();
+  #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        if (std::string (name) != "operator new")
+            continue; // a sanitizer's own allocator takes the C functions
+  #endif
+        EXPECT_GE (counted.allocations(), 1) << name;
     }
 }
 

@@ -107,6 +107,57 @@ TEST (StateBlock, RoundTripKeepsPresetHandEditsPowerAndAntiImd)
     EXPECT_EQ (again, block);
 }
 
+// What a strict validator does: read the state, push every parameter to a
+// random raw value (for a switch, one such as 0.52 that means the same as 1),
+// restore, and read every value back as a host does.
+class StateRestoreFromRandomValues : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (StateRestoreFromRandomValues, PutsEveryParameterExactlyAtTheRestoredValue)
+{
+    OrvalisAudioProcessor processor;
+    juce::Random random (GetParam());
+    for (auto* p : processor.getParameters())
+        p->setValueNotifyingHost (random.nextFloat());
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    std::vector<float> saved;
+    for (auto* p : processor.getParameters())
+        saved.push_back (p->getValue());
+
+    for (auto* p : processor.getParameters())
+        p->setValueNotifyingHost (random.nextFloat());
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    const auto& params = processor.getParameters();
+    for (int i = 0; i < params.size(); ++i)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        const float expected = ranged->convertTo0to1 (ranged->convertFrom0to1 (saved[static_cast<size_t> (i)]));
+        EXPECT_EQ (params[i]->getValue(), expected) << ranged->paramID << ", seed " << GetParam();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (StateBlock, StateRestoreFromRandomValues, ::testing::Values (1, 2, 3, 42, 1234, 65535, 99991));
+
+// The case a validator found: a switch left at 0.52 by the host, then a
+// state in which it is on; the host must read 1 afterwards, not 0.52.
+TEST (StateBlock, RestoredSwitchLeavesNoRawValueBehind)
+{
+    for (const char* id : { "tubeEq", "autoGain", "oversample4x", "power", "antiImd" })
+    {
+        OrvalisAudioProcessor processor;
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (0.52f);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (p->getValue(), 1.0f) << id;
+    }
+}
+
 TEST (StateBlock, RootNameIsMatchedIgnoringCaseAndSavedUnderItsOwnName)
 {
     OrvalisAudioProcessor processor;

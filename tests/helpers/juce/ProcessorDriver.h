@@ -27,7 +27,8 @@ struct ProcessorDriver
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
-    // Fills the buffer with a sine (the same on every channel) and processes it.
+    // Fills the buffer with a sine (the same on every channel) and processes it,
+    // through the host's bypass while hostBypassed is set.
     juce::AudioBuffer<float> processSine (int numSamples, double frequency = 1000.0, float amplitude = 0.5f)
     {
         juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), numSamples);
@@ -38,7 +39,10 @@ struct ProcessorDriver
             for (int c = 0; c < buffer.getNumChannels(); ++c)
                 buffer.setSample (c, i, value);
         }
-        processor.processBlock (buffer, midi);
+        if (hostBypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
         return buffer;
     }
 
@@ -47,11 +51,27 @@ struct ProcessorDriver
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    // Runs the message loop until the condition holds or the cap has passed;
+    // returns whether it holds.
+    template <typename Condition>
+    static bool pumpUntil (Condition&& condition, int capMilliseconds = 10000)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + capMilliseconds;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return condition();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        return true;
+    }
+
     OrvalisAudioProcessor processor;
     juce::MidiBuffer midi;
     double sampleRate;
     int maxBlock;
     long phaseIndex = 0;
+    bool hostBypassed = false;
 };
 
 } // namespace orvalis::test
