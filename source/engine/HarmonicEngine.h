@@ -35,9 +35,8 @@ public:
 
 private:
     // Written by any thread, read once per block by the audio thread; relaxed
-    // ordering is enough because each field stands alone.
-    // Each value is a parameter's plain value (a switch's 0 or 1), in the
-    // parameter table's order.
+    // ordering is enough because each value stands alone. One plain value per
+    // row of the parameter table (a switch's is 0 or 1), in its order.
     struct AtomicParameters
     {
         AtomicParameters() noexcept { store (EngineParameters {}); }

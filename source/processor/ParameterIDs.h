@@ -3,6 +3,7 @@
 #include "../engine/ParameterTable.h"
 
 #include <array>
+#include <cstddef>
 
 namespace orvalis::ParameterIDs
 {
@@ -37,7 +38,7 @@ inline constexpr const char* antiImd = idOf (&EngineParameters::antiImd);
 inline constexpr auto all = []
 {
     std::array<const char*, numParameters> ids {};
-    for (size_t i = 0; i < ids.size(); ++i)
+    for (std::size_t i = 0; i < ids.size(); ++i)
         ids[i] = parameterTable[i].id;
     return ids;
 }();
