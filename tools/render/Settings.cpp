@@ -56,7 +56,6 @@ namespace
             return false;
         return true;
     }
-
 } // namespace
 
 juce::String rangeText (const ParameterInfo& info)
