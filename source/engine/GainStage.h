@@ -12,9 +12,6 @@ inline double autoGainFactor (double w2, double w3, double w4, double w5) noexce
     return 1.0 / std::sqrt (1.0 + w2 * w2 + w3 * w3 + w4 * w4 + w5 * w5);
 }
 
-inline constexpr double outputGainMinDb = -12.0;
-inline constexpr double outputGainMaxDb = 12.0;
-
 inline double decibelsToGain (double db) noexcept { return std::pow (10.0, db * 0.05); }
 
 // NaN, infinities and magnitudes beyond +120 dBFS, which no real signal

@@ -63,37 +63,15 @@ inline void addParts (double (&sums)[5], const Double2 (&parts)[5], bool paired)
 
 void HarmonicEngine::AtomicParameters::store (const EngineParameters& p) noexcept
 {
-    drive.store (p.drive, relaxed);
-    h2.store (p.h2, relaxed);
-    h3.store (p.h3, relaxed);
-    h4.store (p.h4, relaxed);
-    h5.store (p.h5, relaxed);
-    mix.store (p.mix, relaxed);
-    outputGainDb.store (p.outputGainDb, relaxed);
-    warmth.store (p.warmth, relaxed);
-    tubeEq.store (p.tubeEq, relaxed);
-    autoGain.store (p.autoGain, relaxed);
-    oversample4x.store (p.oversample4x, relaxed);
-    bypassed.store (p.bypassed, relaxed);
-    antiImd.store (p.antiImd, relaxed);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i].store (plainValue (p, parameterTable[i]), relaxed);
 }
 
 EngineParameters HarmonicEngine::AtomicParameters::load() const noexcept
 {
     EngineParameters p;
-    p.drive = drive.load (relaxed);
-    p.h2 = h2.load (relaxed);
-    p.h3 = h3.load (relaxed);
-    p.h4 = h4.load (relaxed);
-    p.h5 = h5.load (relaxed);
-    p.mix = mix.load (relaxed);
-    p.outputGainDb = outputGainDb.load (relaxed);
-    p.warmth = warmth.load (relaxed);
-    p.tubeEq = tubeEq.load (relaxed);
-    p.autoGain = autoGain.load (relaxed);
-    p.oversample4x = oversample4x.load (relaxed);
-    p.bypassed = bypassed.load (relaxed);
-    p.antiImd = antiImd.load (relaxed);
+    for (size_t i = 0; i < values.size(); ++i)
+        setPlainValue (p, parameterTable[i], values[i].load (relaxed));
     return p;
 }
 
@@ -147,14 +125,9 @@ void HarmonicEngine::reset()
 void HarmonicEngine::setParameters (const EngineParameters& parameters)
 {
     auto p = parameters;
-    p.drive = clampParameter (p.drive, 0.0f, 1.0f);
-    p.h2 = clampParameter (p.h2, 0.0f, 1.0f);
-    p.h3 = clampParameter (p.h3, 0.0f, 1.0f);
-    p.h4 = clampParameter (p.h4, 0.0f, 1.0f);
-    p.h5 = clampParameter (p.h5, 0.0f, 1.0f);
-    p.mix = clampParameter (p.mix, 0.0f, 1.0f);
-    p.warmth = clampParameter (p.warmth, 0.0f, 1.0f);
-    p.outputGainDb = clampParameter (p.outputGainDb, static_cast<float> (outputGainMinDb), static_cast<float> (outputGainMaxDb));
+    for (const auto& info : parameterTable)
+        if (! info.isSwitch())
+            p.*info.amount = clampParameter (p.*info.amount, info.range.start, info.range.end);
     targets.store (p);
 }
 
@@ -168,9 +141,7 @@ int HarmonicEngine::latencyFor (const EngineParameters& parameters) noexcept
 
 int HarmonicEngine::getLatencySamples() const
 {
-    EngineParameters p;
-    p.oversample4x = targets.oversample4x.load (relaxed);
-    return latencyFor (p);
+    return latencyFor (targets.load());
 }
 
 HarmonicEngine::BlockTargets HarmonicEngine::computeTargets (const EngineParameters& p) const noexcept

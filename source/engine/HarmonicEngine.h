@@ -4,8 +4,10 @@
 #include "FilterElements.h"
 #include "HalfbandOversampler.h"
 #include "HarmonicShaper.h"
+#include "ParameterTable.h"
 #include "PathTransitions.h"
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -33,12 +35,13 @@ public:
 
 private:
     // Written by any thread, read once per block by the audio thread; relaxed
-    // ordering is enough because each field stands alone.
+    // ordering is enough because each value stands alone. One plain value per
+    // row of the parameter table (a switch's is 0 or 1), in its order.
     struct AtomicParameters
     {
-        std::atomic<float> drive { 0.38f }, h2 { 0.85f }, h3 { 0.06f }, h4 { 0.05f }, h5 { 0.0f };
-        std::atomic<float> mix { 1.0f }, outputGainDb { 0.0f }, warmth { 0.35f };
-        std::atomic<bool> tubeEq { true }, autoGain { true }, oversample4x { true }, bypassed { false }, antiImd { true };
+        AtomicParameters() noexcept { store (EngineParameters {}); }
+
+        std::array<std::atomic<float>, numParameters> values;
 
         void store (const EngineParameters& p) noexcept;
         EngineParameters load() const noexcept;

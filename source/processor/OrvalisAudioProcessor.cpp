@@ -1,7 +1,7 @@
 #include "OrvalisAudioProcessor.h"
 
 #include "../editor/OrvalisAudioProcessorEditor.h"
-#include "ParameterIDs.h"
+#include "ParameterGesture.h"
 #include "TubePresets.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ OrvalisAudioProcessor::OrvalisAudioProcessor()
       parameters (*this, nullptr, juce::Identifier ("OrvalisState"), createParameterLayout())
 {
     for (size_t i = 0; i < rawValues.size(); ++i)
-        rawValues[i] = parameters.getRawParameterValue (ParameterIDs::all[i]);
+        rawValues[i] = parameters.getRawParameterValue (parameterTable[i].id);
 
     engine.setParameters (getParameterSnapshot());
 
@@ -99,27 +99,11 @@ bool OrvalisAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 EngineParameters OrvalisAudioProcessor::getParameterSnapshot() const
 {
+    // A parameter the tree does not hold keeps its default.
     EngineParameters p;
-    const auto read = [this] (size_t index, float fallback)
-    {
-        const auto* value = rawValues[index];
-        return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-    };
-    const auto isOn = [&read] (size_t index, bool fallback) { return read (index, fallback ? 1.0f : 0.0f) >= 0.5f; };
-
-    p.drive = read (0, p.drive);
-    p.h2 = read (1, p.h2);
-    p.h3 = read (2, p.h3);
-    p.h4 = read (3, p.h4);
-    p.h5 = read (4, p.h5);
-    p.mix = read (5, p.mix);
-    p.outputGainDb = read (6, p.outputGainDb);
-    p.warmth = read (7, p.warmth);
-    p.tubeEq = isOn (8, p.tubeEq);
-    p.autoGain = isOn (9, p.autoGain);
-    p.oversample4x = isOn (10, p.oversample4x);
-    p.bypassed = ! isOn (11, ! p.bypassed);
-    p.antiImd = isOn (12, p.antiImd);
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        if (const auto* value = rawValues[i])
+            setPlainValue (p, parameterTable[i], value->load (std::memory_order_relaxed));
     return p;
 }
 
@@ -279,33 +263,11 @@ void OrvalisAudioProcessor::applyPreset (int index)
 
     currentPreset.store (index, std::memory_order_relaxed);
 
-    const auto& v = presets[static_cast<size_t> (index)].values;
-    const auto onOff = [] (bool on) { return on ? 1.0f : 0.0f; };
-    const std::pair<const char*, float> changes[] = {
-        { ParameterIDs::drive, v.drive },
-        { ParameterIDs::h2, v.h2 },
-        { ParameterIDs::h3, v.h3 },
-        { ParameterIDs::h4, v.h4 },
-        { ParameterIDs::h5, v.h5 },
-        { ParameterIDs::mix, v.mix },
-        { ParameterIDs::outputGain, v.outputGainDb },
-        { ParameterIDs::warmth, v.warmth },
-        { ParameterIDs::tubeEq, onOff (v.tubeEq) },
-        { ParameterIDs::autoGain, onOff (v.autoGain) },
-        { ParameterIDs::oversample4x, onOff (v.oversample4x) },
-    };
-
-    for (const auto& [id, value] : changes)
-    {
-        auto* parameter = parameters.getParameter (id);
-        if (parameter == nullptr)
-            continue;
-
-        const auto& range = parameter->getNormalisableRange();
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
-        parameter->endChangeGesture();
-    }
+    const auto& values = presets[static_cast<size_t> (index)].values;
+    for (const auto& info : parameterTable)
+        if (info.setByPresets)
+            if (auto* parameter = parameters.getParameter (info.id))
+                changeParameterInGesture (*parameter, plainValue (values, info));
 }
 
 } // namespace orvalis

@@ -3,6 +3,7 @@
 #include "../engine/AnalysisFrame.h"
 #include "../engine/EngineParameters.h"
 #include "../engine/HarmonicEngine.h"
+#include "../engine/ParameterTable.h"
 #include "HostBypass.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,7 +20,6 @@ class OrvalisAudioProcessor final : public juce::AudioProcessor,
 {
 public:
     static constexpr int analysisFifoCapacity = 8192;
-    static constexpr int numParameters = 13;
 
     OrvalisAudioProcessor();
     ~OrvalisAudioProcessor() override;

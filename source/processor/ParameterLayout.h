@@ -1,13 +1,5 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-namespace orvalis
-{
-
-// Value texts of the parameters, also used by the editor's read-outs.
-juce::String percentText (float value);
-juce::String hundredthsText (float value);
-juce::String decibelText (float value);
-
-} // namespace orvalis
+// The value texts have their own header now; this one stays until every
+// includer uses ValueTexts.h.
+#include "ValueTexts.h"

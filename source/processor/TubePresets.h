@@ -1,22 +1,15 @@
 #pragma once
 
-#include "../engine/EngineParameters.h"
-
-#include <array>
+#include "../engine/TubePresetTable.h"
 
 namespace orvalis
 {
 
-struct TubePreset
+// The factory presets as the processor's programs: the index is the program
+// number.
+inline const auto& getTubePresets() noexcept
 {
-    const char* name;
-    const char* description;
-    EngineParameters values;
-};
-
-inline constexpr int numTubePresets = 7;
-
-// The factory presets, one per tube type; the index is the program number.
-const std::array<TubePreset, numTubePresets>& getTubePresets();
+    return tubePresetTable;
+}
 
 } // namespace orvalis

@@ -1,11 +1,13 @@
 #include "EngineTestSupport.h"
 #include "HarmonicShaper.h"
 #include "SignalMeasure.h"
+#include "TubePresetTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <string>
 
 namespace orvalis::test
@@ -44,66 +46,57 @@ HarmonicLevelsMeasured runSine (const EngineParameters& p, double amplitude, dou
     return measureHarmonics (processMono (p, makeSine (f0, amplitude, testRate, settle + window)), f0);
 }
 
-struct PresetRow
+const TubePreset& presetAt (int index)
 {
-    const char* name;
-    float drive, h2, h3, h4, h5, mix, warmth;
-    bool tubeEq;
-    double labelledThdPercent;
-};
+    return tubePresetTable[static_cast<std::size_t> (index)];
+}
 
-// The seven tube presets with the THD figure their descriptions carry.
-const PresetRow presets[] = {
-    { "300B", 0.38f, 0.85f, 0.06f, 0.05f, 0.00f, 1.00f, 0.35f, true, 4.4 },
-    { "EL34", 0.44f, 0.45f, 0.70f, 0.15f, 0.10f, 1.00f, 0.30f, true, 5.2 },
-    { "KT88", 0.42f, 0.08f, 0.80f, 0.04f, 0.20f, 1.00f, 0.25f, true, 4.3 },
-    { "12AX7", 0.30f, 0.70f, 0.18f, 0.05f, 0.00f, 1.00f, 0.25f, true, 2.3 },
-    { "2A3", 0.43f, 1.00f, 0.00f, 0.00f, 0.00f, 1.00f, 0.00f, false, 6.7 },
-    { "6L6GC", 0.42f, 0.00f, 1.00f, 0.00f, 0.00f, 1.00f, 0.00f, false, 5.3 },
-    { "6SN7GT", 0.24f, 0.40f, 0.35f, 0.05f, 0.05f, 0.90f, 0.15f, true, 0.9 },
-};
-
-EngineParameters presetParameters (const PresetRow& row, bool antiImd)
+// "300B" of "300B - Single-Ended Triode".
+std::string tubeName (int index)
 {
-    EngineParameters p;
-    p.drive = row.drive;
-    p.h2 = row.h2;
-    p.h3 = row.h3;
-    p.h4 = row.h4;
-    p.h5 = row.h5;
-    p.mix = row.mix;
-    p.outputGainDb = 0.0f;
-    p.warmth = row.warmth;
-    p.tubeEq = row.tubeEq;
-    p.autoGain = true;
-    p.oversample4x = true;
-    p.bypassed = false;
+    const std::string name = presetAt (index).name;
+    return name.substr (0, name.find (" - "));
+}
+
+// The THD figure a preset's description carries, in percent ("~4.4% THD").
+double labelledThdPercent (int index)
+{
+    std::cmatch match;
+    if (! std::regex_search (presetAt (index).description, match, std::regex ("~([0-9.]+)% THD")))
+        return -1.0;
+    return std::stod (match[1].str());
+}
+
+EngineParameters presetParameters (int index, bool antiImd)
+{
+    auto p = presetAt (index).values;
     p.antiImd = antiImd;
     return p;
 }
 
 // The display's estimate: the weights times the mix.
-double estimatedThd (const PresetRow& row)
+double estimatedThd (const EngineParameters& p)
 {
-    const auto w = harmonicWeights (row.drive, row.h2, row.h3, row.h4, row.h5);
-    return std::sqrt (w.w2 * w.w2 + w.w3 * w.w3 + w.w4 * w.w4 + w.w5 * w.w5) * row.mix;
+    const auto w = harmonicWeights (p.drive, p.h2, p.h3, p.h4, p.h5);
+    return std::sqrt (w.w2 * w.w2 + w.w3 * w.w3 + w.w4 * w.w4 + w.w5 * w.w5) * p.mix;
 }
 
-class PresetDistortion : public ::testing::TestWithParam<PresetRow>
+class PresetDistortion : public ::testing::TestWithParam<int>
 {
 };
 
 TEST_P (PresetDistortion, MeasuredThdMatchesTheEstimateAtEveryLevel)
 {
-    const auto& row = GetParam();
-    const double estimate = estimatedThd (row);
-    ASSERT_NEAR (estimate * 100.0, row.labelledThdPercent, 0.05);
+    const int index = GetParam();
+    const auto p = presetParameters (index, false);
+    const double estimate = estimatedThd (p);
+    ASSERT_NEAR (estimate * 100.0, labelledThdPercent (index), 0.05);
 
-    const auto p = presetParameters (row, false);
     const double loud = runSine (p, halfScale).thd();
     const double quiet = runSine (p, halfScale * 0.01).thd();
     const double faint = runSine (p, 1e-4).thd();
-    std::printf ("[ figure ] %s: THD %.3f %% (estimate %.3f %%), at -46 dBFS %.3f %%, at -80 dBFS %.3f %%\n", row.name,
+    std::printf ("[ figure ] %s: THD %.3f %% (estimate %.3f %%), at -46 dBFS %.3f %%, at -80 dBFS %.3f %%\n",
+                 tubeName (index).c_str(),
                  loud * 100.0, estimate * 100.0, quiet * 100.0, faint * 100.0);
 
     EXPECT_NEAR (loud / estimate, 1.0, 0.03);
@@ -118,17 +111,18 @@ TEST_P (PresetDistortion, MeasuredThdMatchesTheEstimateAtEveryLevel)
 
 TEST_P (PresetDistortion, AntiImdLowersTheThdThroughTheSilkFilter)
 {
-    const auto& row = GetParam();
-    const double off = runSine (presetParameters (row, false), halfScale).thd();
-    const double on = runSine (presetParameters (row, true), halfScale).thd();
+    const int index = GetParam();
+    const double off = runSine (presetParameters (index, false), halfScale).thd();
+    const double on = runSine (presetParameters (index, true), halfScale).thd();
     const double reductionDb = toDecibels (off / on);
-    std::printf ("[ figure ] %s: THD with Anti-IMD %.3f %%, %.2f dB below normal mode\n", row.name, on * 100.0, reductionDb);
+    std::printf ("[ figure ] %s: THD with Anti-IMD %.3f %%, %.2f dB below normal mode\n", tubeName (index).c_str(),
+                 on * 100.0, reductionDb);
     EXPECT_GT (reductionDb, 0.5);
     EXPECT_LT (reductionDb, 2.5);
 }
 
-INSTANTIATE_TEST_SUITE_P (Presets, PresetDistortion, ::testing::ValuesIn (presets),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Presets, PresetDistortion, ::testing::Range (0, numTubePresets),
+                          [] (const auto& testInfo) { return tubeName (testInfo.param); });
 
 class SingleHarmonic : public ::testing::TestWithParam<int>
 {

@@ -1,6 +1,6 @@
 #include "processor/OrvalisAudioProcessor.h"
 #include "processor/ParameterIDs.h"
-#include "processor/ParameterLayout.h"
+#include "processor/ValueTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +77,50 @@ TEST (Parameters, FreshSnapshotHoldsTheDefaults)
     EXPECT_TRUE (p.tubeEq && p.autoGain && p.oversample4x && p.antiImd);
     EXPECT_FALSE (p.bypassed);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
+}
+
+// What each host parameter moves in the block's snapshot, written out here
+// rather than read from the code: a row bound to the wrong value, or a switch
+// with the wrong sense, shows as the wrong member moving.
+struct BindingCase
+{
+    const char* id;
+    float movedTo; // plain units, away from the default
+    float (*read) (const EngineParameters&);
+};
+
+const BindingCase bindings[] = {
+    { "drive", 0.7f, [] (const EngineParameters& p) { return p.drive; } },
+    { "h2", 0.25f, [] (const EngineParameters& p) { return p.h2; } },
+    { "h3", 0.5f, [] (const EngineParameters& p) { return p.h3; } },
+    { "h4", 0.125f, [] (const EngineParameters& p) { return p.h4; } },
+    { "h5", 0.75f, [] (const EngineParameters& p) { return p.h5; } },
+    { "mix", 0.375f, [] (const EngineParameters& p) { return p.mix; } },
+    { "outputGain", -7.5f, [] (const EngineParameters& p) { return p.outputGainDb; } },
+    { "warmth", 0.625f, [] (const EngineParameters& p) { return p.warmth; } },
+    { "tubeEq", 0.0f, [] (const EngineParameters& p) { return p.tubeEq ? 1.0f : 0.0f; } },
+    { "autoGain", 0.0f, [] (const EngineParameters& p) { return p.autoGain ? 1.0f : 0.0f; } },
+    { "oversample4x", 0.0f, [] (const EngineParameters& p) { return p.oversample4x ? 1.0f : 0.0f; } },
+    { "power", 0.0f, [] (const EngineParameters& p) { return p.bypassed ? 0.0f : 1.0f; } },
+    { "antiImd", 0.0f, [] (const EngineParameters& p) { return p.antiImd ? 1.0f : 0.0f; } },
+};
+
+TEST (Parameters, EachParameterMovesItsOwnSnapshotValueAndNoOther)
+{
+    const auto defaults = OrvalisAudioProcessor().getParameterSnapshot();
+
+    for (const auto& moved : bindings)
+    {
+        SCOPED_TRACE (moved.id);
+        OrvalisAudioProcessor processor;
+        auto* p = processor.parameters.getParameter (moved.id);
+        ASSERT_NE (p, nullptr);
+        p->setValueNotifyingHost (p->convertTo0to1 (moved.movedTo));
+
+        const auto snapshot = processor.getParameterSnapshot();
+        for (const auto& other : bindings)
+            EXPECT_FLOAT_EQ (other.read (snapshot), &other == &moved ? moved.movedTo : other.read (defaults)) << other.id;
+    }
 }
 
 struct TextCase

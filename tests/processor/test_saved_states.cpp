@@ -15,7 +15,7 @@ namespace orvalis
 namespace
 {
 
-using Values = std::array<float, OrvalisAudioProcessor::numParameters>;
+using Values = std::array<float, numParameters>;
 
 struct SavedState
 {

@@ -111,9 +111,9 @@ std::string problemsOfProcessor (OrvalisAudioProcessor& processor, const std::ve
         problems.add ("program " + juce::String (program));
 
     const auto p = processor.getParameterSnapshot();
-    for (const float value : { p.drive, p.h2, p.h3, p.h4, p.h5, p.mix, p.outputGainDb, p.warmth })
-        if (! std::isfinite (value))
-            problems.add ("snapshot value " + juce::String (value));
+    for (const auto& info : parameterTable)
+        if (const float value = plainValue (p, info); ! std::isfinite (value))
+            problems.add ("snapshot " + juce::String (info.id) + " is " + juce::String (value));
 
     return problems.text + problemsOfBlock (stateOf (processor), ranges);
 }

@@ -131,5 +131,36 @@ INSTANTIATE_TEST_SUITE_P (Spellings, PresetNames,
                                              PresetSpelling { "2A3 - Direct-Heated Triode", 4 },
                                              PresetSpelling { "12AX7", 3 }));
 
+// The parameter list of --help as a user reads it: ID, name, range in plain
+// units and default, one line each, in index order.
+TEST_F (StateFiles, HelpListsEveryParameterWithRangeAndDefault)
+{
+    const auto result = run ({ "--help" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto start = result.out.find ("Parameters (--set ID=VALUE):\n");
+    ASSERT_NE (start, std::string::npos) << result.out;
+    auto lines = juce::StringArray::fromLines (juce::String (result.out.substr (start)));
+    lines.removeRange (14, lines.size());
+
+    const juce::StringArray expected {
+        "Parameters (--set ID=VALUE):",
+        "    drive         Drive                 0 to 1, default 0.38",
+        "    h2            2nd Harmonic (Even)   0 to 1, default 0.85",
+        "    h3            3rd Harmonic (Odd)    0 to 1, default 0.06",
+        "    h4            4th Harmonic (Even)   0 to 1, default 0.05",
+        "    h5            5th Harmonic (Odd)    0 to 1, default 0",
+        "    mix           Mix                   0 to 1, default 1",
+        "    outputGain    Output Trim           -12 to 12 dB, default 0",
+        "    warmth        Tube Warmth           0 to 1, default 0.35",
+        "    tubeEq        Tube EQ Voicing       0 or 1 (off/on), default 1",
+        "    autoGain      Auto-Gain             0 or 1 (off/on), default 1",
+        "    oversample4x  4x Oversampling       0 or 1 (off/on), default 1",
+        "    power         Power                 0 or 1 (off/on), default 1",
+        "    antiImd       Anti-IMD              0 or 1 (off/on), default 1",
+    };
+    EXPECT_EQ (lines, expected) << lines.joinIntoString ("\n");
+}
+
 } // namespace
 } // namespace orvalis::test

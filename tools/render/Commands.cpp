@@ -225,15 +225,14 @@ int runTool (const juce::StringArray& arguments)
     if (auto result = parseCommandLine (arguments, options); result.failed())
         return reportError (result, exitUsage);
 
-    OrvalisAudioProcessor reference;
     if (options.mode == Mode::help)
     {
-        std::fputs (helpText (reference).toRawUTF8(), stdout);
+        std::fputs (helpText().toRawUTF8(), stdout);
         return 0;
     }
 
     Settings settings;
-    if (auto result = resolveSettings (options, reference, settings); result.failed())
+    if (auto result = resolveSettings (options, settings); result.failed())
         return reportError (result, exitUsage);
     if (options.stateFile.isNotEmpty())
         if (auto result = readStateFile (resolveArgumentPath (options.stateFile), settings.state); result.failed())

@@ -12,29 +12,19 @@ namespace orvalis::render
 
 namespace
 {
-    juce::String parameterLines (OrvalisAudioProcessor& processor)
+    juce::String parameterLines()
     {
         juce::String lines;
-        for (auto* base : processor.getParameters())
+        for (const auto& info : parameterTable)
         {
-            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
-            if (parameter == nullptr)
-                continue;
-
-            const auto& range = parameter->getNormalisableRange();
-            const bool isSwitch = dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
-            const auto plainDefault = range.convertFrom0to1 (parameter->getDefaultValue());
-
             juce::String values;
-            if (isSwitch)
-                values << "0 or 1 (off/on), default " << (plainDefault >= 0.5f ? "1" : "0");
+            if (info.isSwitch())
+                values << "0 or 1 (off/on), default " << (info.defaultValue >= 0.5f ? "1" : "0");
             else
-                values << juce::String (range.start, 0) << " to " << juce::String (range.end, 0)
-                       << (parameter->getParameterID() == "outputGain" ? " dB" : "") << ", default "
-                       << juce::String (plainDefault);
+                values << rangeText (info) << ", default " << juce::String (info.defaultValue);
 
-            lines << "    " << parameter->getParameterID().paddedRight (' ', 14)
-                  << parameter->getName (64).paddedRight (' ', 22) << values << "\n";
+            lines << "    " << juce::String (info.id).paddedRight (' ', 14) << juce::String (info.name).paddedRight (' ', 22)
+                  << values << "\n";
         }
         return lines;
     }
@@ -50,7 +40,7 @@ namespace
     }
 } // namespace
 
-juce::String helpText (OrvalisAudioProcessor& processor)
+juce::String helpText()
 {
     juce::String text;
     text << "orvalis-render: run audio files through the Orvalis plug-in (Kestrane Audio) without a host.\n"
@@ -116,7 +106,7 @@ juce::String helpText (OrvalisAudioProcessor& processor)
          << presetLines()
          << "\n"
             "Parameters (--set ID=VALUE):\n"
-         << parameterLines (processor)
+         << parameterLines()
          << "\n"
             "Examples:\n"
             "  orvalis-render --preset KT88 --set drive=0.6 --set mix=0.8 vocals.flac vocals-kt88.wav\n"

@@ -2,8 +2,9 @@
 
 #include "AudioFiles.h"
 
-#include "processor/ParameterIDs.h"
+#include "processor/ParameterGesture.h"
 #include "processor/TubePresets.h"
+#include "processor/ValueTexts.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,8 +20,8 @@ namespace
     juce::String knownParameterIds()
     {
         juce::StringArray ids;
-        for (const auto* id : ParameterIDs::all)
-            ids.add (id);
+        for (const auto& info : parameterTable)
+            ids.add (info.id);
         return ids.joinIntoString (", ");
     }
 
@@ -55,14 +56,12 @@ namespace
             return false;
         return true;
     }
-
-    juce::String rangeText (const juce::RangedAudioParameter& parameter)
-    {
-        const auto& range = parameter.getNormalisableRange();
-        const auto unit = parameter.getParameterID() == juce::String (ParameterIDs::outputGain) ? " dB" : "";
-        return juce::String (range.start, 0) + " to " + juce::String (range.end, 0) + unit;
-    }
 } // namespace
+
+juce::String rangeText (const ParameterInfo& info)
+{
+    return juce::String (info.range.start, 0) + " to " + juce::String (info.range.end, 0) + unitSuffix (info.text);
+}
 
 juce::String tubeName (int presetIndex)
 {
@@ -106,16 +105,15 @@ juce::Result findPreset (const juce::String& text, int& index)
     return juce::Result::fail ("unknown preset '" + text + "' (presets: " + knownPresetNames() + ")");
 }
 
-juce::Result parseParameterChange (OrvalisAudioProcessor& processor, const ParameterAssignment& assignment,
-                                   ParameterChange& change)
+juce::Result parseParameterChange (const ParameterAssignment& assignment, ParameterChange& change)
 {
-    auto* parameter = processor.parameters.getParameter (assignment.id);
-    if (parameter == nullptr)
+    const auto* info = findParameter (assignment.id.toStdString());
+    if (info == nullptr)
         return juce::Result::fail ("unknown parameter ID '" + assignment.id + "' (IDs: " + knownParameterIds() + ")");
 
     change.id = assignment.id;
 
-    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+    if (info->isSwitch())
     {
         if (! parseSwitch (assignment.value, change.value))
             return juce::Result::fail (assignment.id + " is a switch: give 0 or 1 (off or on), got '"
@@ -126,12 +124,11 @@ juce::Result parseParameterChange (OrvalisAudioProcessor& processor, const Param
     double value = 0.0;
     if (! parseNumber (assignment.value, value))
         return juce::Result::fail ("value for " + assignment.id + " is not a number: '" + assignment.value
-                                   + "' (range " + rangeText (*parameter) + ")");
+                                   + "' (range " + rangeText (*info) + ")");
 
-    const auto& range = parameter->getNormalisableRange();
-    if (value < static_cast<double> (range.start) || value > static_cast<double> (range.end))
+    if (value < static_cast<double> (info->range.start) || value > static_cast<double> (info->range.end))
         return juce::Result::fail (assignment.id + "=" + assignment.value + " is out of range: " + assignment.id
-                                   + " takes " + rangeText (*parameter));
+                                   + " takes " + rangeText (*info));
 
     change.value = static_cast<float> (value);
     return juce::Result::ok();
@@ -156,7 +153,7 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state)
     return juce::Result::ok();
 }
 
-juce::Result resolveSettings (const Options& options, OrvalisAudioProcessor& processor, Settings& settings)
+juce::Result resolveSettings (const Options& options, Settings& settings)
 {
     settings = Settings {};
 
@@ -167,7 +164,7 @@ juce::Result resolveSettings (const Options& options, OrvalisAudioProcessor& pro
     for (const auto& assignment : options.assignments)
     {
         ParameterChange change;
-        if (auto result = parseParameterChange (processor, assignment, change); result.failed())
+        if (auto result = parseParameterChange (assignment, change); result.failed())
             return result;
         settings.changes.push_back (change);
     }
@@ -184,16 +181,8 @@ void applySettings (OrvalisAudioProcessor& processor, const Settings& settings)
         processor.setCurrentProgram (settings.preset);
 
     for (const auto& change : settings.changes)
-    {
-        auto* parameter = processor.parameters.getParameter (change.id);
-        if (parameter == nullptr)
-            continue;
-
-        const auto& range = parameter->getNormalisableRange();
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (change.value)));
-        parameter->endChangeGesture();
-    }
+        if (auto* parameter = processor.parameters.getParameter (change.id))
+            changeParameterInGesture (*parameter, change.value);
 }
 
 juce::MemoryBlock stateBlockFor (const Settings& settings)

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 
+#include "engine/ParameterTable.h"
 #include "processor/OrvalisAudioProcessor.h"
 
 #include <vector>
@@ -25,16 +26,18 @@ struct Settings
     std::vector<ParameterChange> changes;
 };
 
-// Checks the preset and the --set values against the processor's own
-// parameters and preset table. The state file is read separately.
-juce::Result resolveSettings (const Options& options, OrvalisAudioProcessor& processor, Settings& settings);
+// Checks the preset and the --set values against the preset and parameter
+// tables. The state file is read separately.
+juce::Result resolveSettings (const Options& options, Settings& settings);
 
 // A preset by its index (0 to 6), tube name ("KT88"), file name ("kt88") or
 // full name, in any letter case.
 juce::Result findPreset (const juce::String& text, int& index);
 
-juce::Result parseParameterChange (OrvalisAudioProcessor& processor, const ParameterAssignment& assignment,
-                                   ParameterChange& change);
+juce::Result parseParameterChange (const ParameterAssignment& assignment, ParameterChange& change);
+
+// A parameter's range in plain units, as the tool takes it: "-12 to 12 dB".
+juce::String rangeText (const ParameterInfo& info);
 
 // Reads a saved state block and refuses anything the processor would ignore.
 juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state);
