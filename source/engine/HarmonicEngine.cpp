@@ -401,34 +401,13 @@ inline void HarmonicEngine::updateShaperControls (ShaperControls& plain, ShaperC
 inline Double2 HarmonicEngine::runPlain (ChannelPairState& ch, Double2 x, const ShaperControls& c,
                                          Double2 (&parts)[5]) const noexcept
 {
-    const auto r = processSample (x, ch.gen1x, c);
-    parts[0] = r.fundamental;
-    parts[1] = r.parts.h2;
-    parts[2] = r.parts.h3;
-    parts[3] = r.parts.h4;
-    parts[4] = r.parts.h5;
-    return r.output;
+    return kernels->runPlain (ch.gen1x, x, c, parts);
 }
 
 inline Double2 HarmonicEngine::runOversampled (ChannelPairState& ch, Double2 x, const ShaperControls& c,
                                                Double2 (&parts)[5]) const noexcept
 {
-    Double2 up[4];
-    Double2 down[4];
-    ch.oversampler.interpolate (x, up);
-    for (int k = 0; k < 4; ++k)
-    {
-        const auto r = processSample (up[k], ch.gen4x, c);
-        down[k] = r.output;
-        parts[0] += r.fundamental;
-        parts[1] += r.parts.h2;
-        parts[2] += r.parts.h3;
-        parts[3] += r.parts.h4;
-        parts[4] += r.parts.h5;
-    }
-    for (auto& part : parts)
-        part = part * 0.25;
-    return ch.oversampler.decimate (down);
+    return kernels->runOversampled (ch.oversampler, ch.gen4x, x, c, parts);
 }
 
 Double2 HarmonicEngine::runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plainControls,

@@ -3,6 +3,7 @@
 #include "EngineParameters.h"
 #include "FilterElements.h"
 #include "HalfbandOversampler.h"
+#include "HarmonicKernels.h"
 #include "HarmonicShaper.h"
 #include "PathTransitions.h"
 
@@ -30,6 +31,10 @@ public:
     // analysis is either null or five pointers (fundamental, h2, h3, h4, h5),
     // each with room for numSamples values.
     void process (float* const* channels, int numChannels, int numSamples, float* const* analysis);
+
+    // Runs the harmonic stage on the given instruction set from now on (the
+    // SSE2 one where the processor lacks it); by default the widest it has.
+    void useSimdPath (SimdPath path) noexcept { kernels = &harmonicKernels (path); }
 
 private:
     // Written by any thread, read once per block by the audio thread; relaxed
@@ -117,6 +122,8 @@ private:
     int pathFadeSamples = 480;
     OversamplingFade oversamplingFade;
     ModeFade modeFade;
+
+    const HarmonicKernels* kernels = &harmonicKernels (preferredSimdPath());
 
     std::vector<ChannelPairState> channelPairs;
 };
