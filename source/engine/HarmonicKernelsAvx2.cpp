@@ -49,7 +49,7 @@ inline Quad selectAbove (Quad a, double b, Quad whenAbove, Quad otherwise) noexc
 }
 
 // tanh of z >= 0 with the same reduction and polynomial as the 2-wide lanes.
-Quad tanhNonNegative (Quad z) noexcept
+inline Quad tanhNonNegative (Quad z) noexcept
 {
     const Quad y = 2.0 * minOf (maxOf (z, broadcast (0.0)), broadcast (20.0));
     constexpr double roundingMagic = 6755399441055744.0;
@@ -140,62 +140,65 @@ struct Harmonics
     Quad h2, h3, h4, h5;
 };
 
-// Two band generators, one per half. A null band is an unused half: its DC
-// blockers start from zero and are not written back.
-Harmonics generateHarmonics (BandGenerator* lowBand, BandGenerator* highBand, Quad x, Quad e, Quad faded, Quad inverseDivisor,
-                             Quad inverseFullAmplitude, const HarmonicWeights& w) noexcept
+// The DC blockers of the even orders of two band generators, one per half.
+struct DcMemories
+{
+    Quad in2, out2, in4, out4;
+
+    static DcMemories of (const BandGenerator& low, const BandGenerator& high) noexcept
+    {
+        return { gather (low.dcIn2, high.dcIn2), gather (low.dcOut2, high.dcOut2), gather (low.dcIn4, high.dcIn4),
+                 gather (low.dcOut4, high.dcOut4) };
+    }
+
+    // Blocks the DC of the even orders. They run even at zero weight, so a
+    // removed even harmonic decays instead of stopping.
+    void step (Harmonics& h, Quad pole, Quad gain) noexcept
+    {
+        out2 = (h.h2 - in2) * gain + pole * out2;
+        in2 = h.h2;
+        h.h2 = out2;
+        out4 = (h.h4 - in4) * gain + pole * out4;
+        in4 = h.h4;
+        h.h4 = out4;
+    }
+
+    void storeLow (BandGenerator& b) const noexcept
+    {
+        b.dcIn2.v = lowHalf (in2);
+        b.dcOut2.v = lowHalf (out2);
+        b.dcIn4.v = lowHalf (in4);
+        b.dcOut4.v = lowHalf (out4);
+    }
+
+    void storeHigh (BandGenerator& b) const noexcept
+    {
+        b.dcIn2.v = highHalf (in2);
+        b.dcOut2.v = highHalf (out2);
+        b.dcIn4.v = highHalf (in4);
+        b.dcOut4.v = highHalf (out4);
+    }
+};
+
+// Two band generators side by side, before their DC blockers.
+inline Harmonics rawHarmonics (Quad x, Quad e, Quad faded, Quad inverseDivisor, Quad inverseFullAmplitude,
+                               const HarmonicWeights& w) noexcept
 {
     const Quad u = preClip (x * faded * inverseDivisor);
     const Quad bandWeight = minOf (4.0 * e * inverseFullAmplitude, broadcast (1.0));
+
+    // The middle factor e / (e + fade) fades the harmonics out below about
+    // -80 dBFS.
     const Quad amp = e * (e * e * inverseDivisor) * (bandWeight * bandWeight);
     const Quad u2 = u * u;
 
     const Quad zero = _mm256_setzero_pd();
-    const Quad raw2 = w.w2 > weightThreshold ? 2.0 * u2 * w.w2 * amp : zero;
-    const Quad raw4 = w.w4 > weightThreshold ? (8.0 * u2 * u2 - 8.0 * u2) * w.w4 * amp : zero;
-
-    const Double2 none;
-    const auto field = [&none] (BandGenerator* b, Double2 BandGenerator::*member) -> const Double2& {
-        return b != nullptr ? b->*member : none;
-    };
-    const auto pair = [&field, lowBand, highBand] (Double2 BandGenerator::*member) {
-        return gather (field (lowBand, member), field (highBand, member));
-    };
-    const auto put = [lowBand, highBand] (Double2 BandGenerator::*member, Quad q) {
-        if (lowBand != nullptr)
-            lowBand->*member = Double2 (lowHalf (q));
-        if (highBand != nullptr)
-            highBand->*member = Double2 (highHalf (q));
-    };
-    const BandGenerator& designed = lowBand != nullptr ? *lowBand : *highBand;
-    const Quad pole = broadcast (designed.dcPole);
-    const Quad gain = broadcast (designed.dcGain);
-
-    // The DC blockers run even at zero weight, so a removed even harmonic
-    // decays instead of stopping.
-    const Quad out2 = (raw2 - pair (&BandGenerator::dcIn2)) * gain + pole * pair (&BandGenerator::dcOut2);
-    const Quad out4 = (raw4 - pair (&BandGenerator::dcIn4)) * gain + pole * pair (&BandGenerator::dcOut4);
-    put (&BandGenerator::dcIn2, raw2);
-    put (&BandGenerator::dcOut2, out2);
-    put (&BandGenerator::dcIn4, raw4);
-    put (&BandGenerator::dcOut4, out4);
-
     Harmonics h;
-    h.h2 = out2;
+    h.h2 = w.w2 > weightThreshold ? 2.0 * u2 * w.w2 * amp : zero;
     h.h3 = w.w3 > weightThreshold ? (3.0 * u - 4.0 * u2 * u) * w.w3 * amp : zero;
-    h.h4 = out4;
+    h.h4 = w.w4 > weightThreshold ? (8.0 * u2 * u2 - 8.0 * u2) * w.w4 * amp : zero;
     h.h5 = w.w5 > weightThreshold ? (16.0 * u2 * u2 * u - 20.0 * u2 * u + 5.0 * u) * w.w5 * amp : zero;
     return h;
-}
-
-struct SampleResult
-{
-    Half output, fundamental, h2, h3, h4, h5;
-};
-
-SampleResult fromShaper (const ShaperOutput& r) noexcept
-{
-    return { r.output.v, r.fundamental.v, r.parts.h2.v, r.parts.h3.v, r.parts.h4.v, r.parts.h5.v };
 }
 
 inline bool bothLanesEqual (const Double2& a, const Double2& b) noexcept
@@ -204,127 +207,206 @@ inline bool bothLanesEqual (const Double2& a, const Double2& b) noexcept
 }
 
 // The steady modes run here; a mode blend, and a full-band generator whose
-// envelope has left the shared one, take the 2-wide path for those samples.
-SampleResult harmonicSample (Half x, HarmonicState& state, const ShaperControls& controls) noexcept
+// envelope has left the shared one, take the 2-wide path.
+inline bool runsSteady (const HarmonicState& state, const ShaperControls& controls) noexcept
 {
     const double share = controls.antiImdShare;
-    const bool antiImd = share >= 1.0;
-    if (! antiImd
-        && (share > 0.0 || ! bothLanesEqual (state.bands[0].env1, state.fullEnv1) || ! bothLanesEqual (state.bands[0].env2, state.fullEnv2)))
-        return fromShaper (orvalis::processSample (Double2 (x), state, controls));
+    return share >= 1.0
+           || (share <= 0.0 && bothLanesEqual (state.bands[0].env1, state.fullEnv1)
+               && bothLanesEqual (state.bands[0].env2, state.fullEnv2));
+}
 
-    // The crossover: both sides of each split at once.
+// N consecutive samples of a channel pair through the harmonic stage, stage
+// by stage: the recursive filters step through the samples one after the
+// other, and the work between them, which dominates, is independent from one
+// sample to the next, so the processor overlaps it. sums receives the sums
+// over the N samples of the fundamental and the four harmonics.
+template <std::size_t N>
+void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperControls& controls, Half (&y)[N],
+                    Half (&sums)[5]) noexcept
+{
+    const bool antiImd = controls.antiImdShare >= 1.0;
     auto& xo = state.crossover;
-    const Quad lowRest = runTwin (xo.lowSplit2, runTwin (xo.lowSplit1, twice (x)));
-    const Half top = runBiquad (xo.topLp, highHalf (lowRest));
-    const Quad midHigh = runTwin (xo.midSplit2, runTwin (xo.midSplit1, twice (top)));
-
-    // Envelopes: low and mid bands in one register, high band and full band
-    // in the other.
-    const Quad c = broadcast (controls.envCoeff);
     auto& bands = state.bands;
-    const Quad zero = _mm256_setzero_pd();
-    Quad e1 = gather (bands[3].env1, state.fullEnv1);
-    Quad e2 = gather (bands[3].env2, state.fullEnv2);
-    const Quad upperIn = join (highHalf (midHigh), x);
-    const Quad eUpper = followEnvelopes (upperIn, e1, e2, c);
-    const Quad fadedUpper = eUpper + lowLevelFade;
-    const Quad divisorUpper = eUpper * fadedUpper;
     const auto& w = controls.weights;
+    const Quad c = broadcast (controls.envCoeff);
+    const Quad zero = _mm256_setzero_pd();
 
-    Harmonics h;
-    if (antiImd)
+    // The crossover and the envelopes. Low and mid bands share a register,
+    // the high band and the full band the other.
+    Quad lowMid[N], highFull[N], lowerEnv[N], upperEnv[N];
     {
-        scatter (e1, bands[3].env1, state.fullEnv1);
-        scatter (e2, bands[3].env2, state.fullEnv2);
-
-        const Quad lowerIn = join (lowHalf (lowRest), lowHalf (midHigh));
         Quad l1 = gather (bands[1].env1, bands[2].env1);
         Quad l2 = gather (bands[1].env2, bands[2].env2);
-        const Quad eLower = followEnvelopes (lowerIn, l1, l2, c);
-        scatter (l1, bands[1].env1, bands[2].env1);
-        scatter (l2, bands[1].env2, bands[2].env2);
-        const Quad fadedLower = eLower + lowLevelFade;
+        Quad u1 = gather (bands[3].env1, state.fullEnv1);
+        Quad u2 = gather (bands[3].env2, state.fullEnv2);
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            const Quad lowRest = runTwin (xo.lowSplit2, runTwin (xo.lowSplit1, twice (x[k])));
+            const Half top = runBiquad (xo.topLp, highHalf (lowRest));
+            const Quad midHigh = runTwin (xo.midSplit2, runTwin (xo.midSplit1, twice (top)));
+            lowMid[k] = join (lowHalf (lowRest), lowHalf (midHigh));
+            highFull[k] = join (highHalf (midHigh), x[k]);
+            if (antiImd)
+            {
+                l1 = l1 + (lowMid[k] * lowMid[k] - l1) * c;
+                l2 = l2 + (l1 - l2) * c;
+                lowerEnv[k] = l2;
+            }
+            const Quad upperIn = antiImd ? highFull[k] : twice (x[k]);
+            u1 = u1 + (upperIn * upperIn - u1) * c;
+            u2 = u2 + (u1 - u2) * c;
+            upperEnv[k] = u2;
+        }
+        if (antiImd)
+        {
+            scatter (l1, bands[1].env1, bands[2].env1);
+            scatter (l2, bands[1].env2, bands[2].env2);
+            scatter (u1, bands[3].env1, state.fullEnv1);
+            scatter (u2, bands[3].env2, state.fullEnv2);
+        }
+        else
+        {
+            // The full-band generator's envelope is the full-band envelope.
+            state.fullEnv1.v = state.bands[0].env1.v = highHalf (u1);
+            state.fullEnv2.v = state.bands[0].env2.v = highHalf (u2);
+        }
+    }
 
-        // The high half of the upper register divides by the full-band
-        // amplitude itself.
-        const Quad inverseLower = 1.0 / (eLower * fadedLower);
-        const Quad inverseUpper = 1.0 / _mm256_blend_pd (divisorUpper, eUpper, 0b1100);
-        const Quad inverseFull = _mm256_permute2f128_pd (inverseUpper, inverseUpper, 0x11);
+    // The harmonics before their DC blockers, sample by sample independent.
+    Harmonics lower[N], upper[N];
+    for (std::size_t k = 0; k < N; ++k)
+    {
+        const auto level = [] (Quad env2) { return maxOf (_mm256_sqrt_pd (2.0 * maxOf (env2, broadcast (0.0))), broadcast (envelopeFloor)); };
+        const Quad eUpper = level (upperEnv[k]);
+        const Quad fadedUpper = eUpper + lowLevelFade;
+        if (antiImd)
+        {
+            const Quad eLower = level (lowerEnv[k]);
+            const Quad fadedLower = eLower + lowLevelFade;
 
-        const auto lower = generateHarmonics (&bands[1], &bands[2], lowerIn, eLower, fadedLower, inverseLower, inverseFull, w);
-        const auto upper = generateHarmonics (&bands[3], nullptr, join (highHalf (midHigh), lowHalf (zero)), eUpper,
-                                              fadedUpper, inverseUpper, inverseFull, w);
-        const auto sum = [] (Quad l, Quad u) { return lowHalf (l) + highHalf (l) + lowHalf (u); };
+            // The high half of the upper register divides by the full-band
+            // amplitude itself.
+            const Quad inverseLower = 1.0 / (eLower * fadedLower);
+            const Quad inverseUpper = 1.0 / _mm256_blend_pd (eUpper * fadedUpper, eUpper, 0b1100);
+            const Quad inverseFull = _mm256_permute2f128_pd (inverseUpper, inverseUpper, 0x11);
+            lower[k] = rawHarmonics (lowMid[k], eLower, fadedLower, inverseLower, inverseFull, w);
+            upper[k] = rawHarmonics (_mm256_blend_pd (highFull[k], zero, 0b1100), eUpper, fadedUpper, inverseUpper, inverseFull, w);
+        }
+        else
+        {
+            const Quad inverseDivisor = 1.0 / (eUpper * fadedUpper);
+            upper[k] = rawHarmonics (twice (x[k]), eUpper, fadedUpper, inverseDivisor, inverseDivisor * fadedUpper, w);
+        }
+    }
 
-        // Silk filters of the 2nd and 3rd orders in one register, the 4th and
-        // 5th in the other.
+    // DC blockers and the silk filters, sample by sample in turn. The silk
+    // filters of the 2nd and 3rd orders share a register, the 4th and 5th
+    // the other.
+    Half h2[N], h3[N], h4[N], h5[N];
+    {
+        const BandGenerator& design = bands[0];
+        const Quad pole = broadcast (design.dcPole);
+        const Quad gain = broadcast (design.dcGain);
         const Quad s = broadcast (controls.silkCoeff);
         Quad silk23 = loadUnaligned (&state.silk[0].memory);
         Quad silk45 = loadUnaligned (&state.silk[2].memory);
-        silk23 = silk23 + (join (sum (lower.h2, upper.h2), sum (lower.h3, upper.h3)) - silk23) * s;
-        silk45 = silk45 + (join (sum (lower.h4, upper.h4), sum (lower.h5, upper.h5)) - silk45) * s;
+        auto lowerDc = DcMemories::of (bands[1], bands[2]);
+        auto upperDc = antiImd ? DcMemories::of (bands[3], bands[3]) : DcMemories::of (bands[0], bands[0]);
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            if (antiImd)
+            {
+                lowerDc.step (lower[k], pole, gain);
+                upperDc.step (upper[k], pole, gain);
+                const auto sum = [] (Quad l, Quad u) { return lowHalf (l) + highHalf (l) + lowHalf (u); };
+                h2[k] = sum (lower[k].h2, upper[k].h2);
+                h3[k] = sum (lower[k].h3, upper[k].h3);
+                h4[k] = sum (lower[k].h4, upper[k].h4);
+                h5[k] = sum (lower[k].h5, upper[k].h5);
+                silk23 = silk23 + (join (h2[k], h3[k]) - silk23) * s;
+                silk45 = silk45 + (join (h4[k], h5[k]) - silk45) * s;
+                h2[k] = lowHalf (silk23);
+                h3[k] = highHalf (silk23);
+                h4[k] = lowHalf (silk45);
+                h5[k] = highHalf (silk45);
+            }
+            else
+            {
+                // The silk memories follow the unfiltered sums, so entering
+                // the Anti-IMD mode finds them close to the current harmonics.
+                upperDc.step (upper[k], pole, gain);
+                h2[k] = highHalf (upper[k].h2);
+                h3[k] = highHalf (upper[k].h3);
+                h4[k] = highHalf (upper[k].h4);
+                h5[k] = highHalf (upper[k].h5);
+                silk23 = silk23 + (join (h2[k], h3[k]) - silk23) * s;
+                silk45 = silk45 + (join (h4[k], h5[k]) - silk45) * s;
+            }
+        }
         storeUnaligned (&state.silk[0].memory, silk23);
         storeUnaligned (&state.silk[2].memory, silk45);
-        h = { silk23, twice (highHalf (silk23)), silk45, twice (highHalf (silk45)) };
-    }
-    else
-    {
-        // Only the full band is used: its envelope is shared with the
-        // full-band generator, whose memories follow it.
-        state.fullEnv1.v = highHalf (e1);
-        state.fullEnv2.v = highHalf (e2);
-        state.bands[0].env1 = state.fullEnv1;
-        state.bands[0].env2 = state.fullEnv2;
-
-        const Quad inverseDivisor = 1.0 / divisorUpper;
-        const Quad inverseFull = inverseDivisor * fadedUpper;
-        const auto full = generateHarmonics (nullptr, &bands[0], join (lowHalf (zero), x), eUpper, fadedUpper, inverseDivisor,
-                                             inverseFull, w);
-
-        // The silk memories follow the unfiltered sums, so entering the
-        // Anti-IMD mode finds them close to the current harmonics.
-        const Quad s = broadcast (controls.silkCoeff);
-        const Quad sums23 = join (highHalf (full.h2), highHalf (full.h3));
-        const Quad sums45 = join (highHalf (full.h4), highHalf (full.h5));
-        const Quad silk23 = loadUnaligned (&state.silk[0].memory);
-        const Quad silk45 = loadUnaligned (&state.silk[2].memory);
-        storeUnaligned (&state.silk[0].memory, silk23 + (sums23 - silk23) * s);
-        storeUnaligned (&state.silk[2].memory, silk45 + (sums45 - silk45) * s);
-        h = { twice (highHalf (full.h2)), twice (highHalf (full.h3)), twice (highHalf (full.h4)), twice (highHalf (full.h5)) };
+        if (antiImd)
+        {
+            lowerDc.storeLow (bands[1]);
+            lowerDc.storeHigh (bands[2]);
+            upperDc.storeLow (bands[3]);
+        }
+        else
+        {
+            upperDc.storeHigh (bands[0]);
+        }
     }
 
+    // The ceiling and the mix, two samples per register.
     const double g = controls.gainCompensation;
     const double m = controls.mix;
     const double gm = g * m;
-    const Half h2 = lowHalf (h.h2), h3 = lowHalf (h.h3), h4 = lowHalf (h.h4), h5 = lowHalf (h.h5);
-    const Quad wet = shoulder (twice ((h2 + h3 + h4 + h5 + x) * _mm_set1_pd (g)), softLimitKnee, 1.0 - softLimitKnee);
-
-    SampleResult out;
-    out.output = (lowHalf (wet) - x) * _mm_set1_pd (m) + x;
-    out.fundamental = _mm_set1_pd (1.0 - m + gm) * x;
     const Half scale = _mm_set1_pd (gm);
-    out.h2 = scale * h2;
-    out.h3 = scale * h3;
-    out.h4 = scale * h4;
-    out.h5 = scale * h5;
-    return out;
+    for (int k = 0; k < 5; ++k)
+        sums[k] = _mm_setzero_pd();
+    for (std::size_t k = 0; k < N; k += 2)
+    {
+        const bool two = k + 1 < N;
+        const auto pairOf = [k, two] (const Half (&v)[N]) { return join (v[k], two ? v[k + 1] : v[k]); };
+        const Quad in = pairOf (x);
+        const Quad h = ((pairOf (h2) + pairOf (h3)) + pairOf (h4)) + pairOf (h5);
+        const Quad wet = shoulder ((h + in) * g, softLimitKnee, 1.0 - softLimitKnee);
+        const Quad out = (wet - in) * m + in;
+        y[k] = lowHalf (out);
+        if (two)
+            y[k + 1] = highHalf (out);
+    }
+    for (std::size_t k = 0; k < N; ++k)
+    {
+        sums[0] += _mm_set1_pd (1.0 - m + gm) * x[k];
+        sums[1] += scale * h2[k];
+        sums[2] += scale * h3[k];
+        sums[3] += scale * h4[k];
+        sums[4] += scale * h5[k];
+    }
 }
 
 Double2 runPlain (HarmonicState& state, Double2 x, const ShaperControls& controls, Double2 (&parts)[5]) noexcept
 {
-    const auto r = harmonicSample (x.v, state, controls);
-    parts[0].v = r.fundamental;
-    parts[1].v = r.h2;
-    parts[2].v = r.h3;
-    parts[3].v = r.h4;
-    parts[4].v = r.h5;
-    return Double2 (r.output);
+    if (! runsSteady (state, controls))
+        return sse2::kernels.runPlain (state, x, controls, parts);
+
+    const Half in[1] = { x.v };
+    Half out[1];
+    Half sums[5];
+    harmonicStage (in, state, controls, out, sums);
+    for (int k = 0; k < 5; ++k)
+        parts[k].v = sums[k];
+    return Double2 (out[0]);
 }
 
 Double2 runOversampled (Oversampler4x& os, HarmonicState& state, Double2 x, const ShaperControls& controls,
                         Double2 (&parts)[5]) noexcept
 {
+    if (! runsSteady (state, controls))
+        return sse2::kernels.runOversampled (os, state, x, controls, parts);
+
     // Interpolation: stage 1 gives the earlier (chain A) and the later
     // (chain B) 2x sample; stage 2 splits each of them the same way.
     const Quad twoX = runChains (os.up1, twice (x.v));
@@ -333,17 +415,8 @@ Double2 runOversampled (Oversampler4x& os, HarmonicState& state, Double2 x, cons
     const Half up[4] = { lowHalf (first), highHalf (first), lowHalf (second), highHalf (second) };
 
     Half down[4];
-    Half sums[5] = { _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd() };
-    for (int k = 0; k < 4; ++k)
-    {
-        const auto r = harmonicSample (up[k], state, controls);
-        down[k] = r.output;
-        sums[0] += r.fundamental;
-        sums[1] += r.h2;
-        sums[2] += r.h3;
-        sums[3] += r.h4;
-        sums[4] += r.h5;
-    }
+    Half sums[5];
+    harmonicStage (up, state, controls, down, sums);
     for (int k = 0; k < 5; ++k)
         parts[k].v = sums[k] * _mm_set1_pd (0.25);
 
