@@ -216,16 +216,15 @@ inline bool runsSteady (const HarmonicState& state, const ShaperControls& contro
                && bothLanesEqual (state.bands[0].env2, state.fullEnv2));
 }
 
-// N consecutive samples of a channel pair through the harmonic stage, stage
-// by stage: the recursive filters step through the samples one after the
-// other, and the work between them, which dominates, is independent from one
+// N consecutive samples of a channel pair through the harmonic stage of the
+// Anti-IMD or the full-band mode, stage by stage: the recursive filters step
+// through the samples one after the other, and the work between them, which dominates, is independent from one
 // sample to the next, so the processor overlaps it. sums receives the sums
 // over the N samples of the fundamental and the four harmonics.
-template <std::size_t N>
+template <bool antiImd, std::size_t N>
 void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperControls& controls, Half (&y)[N],
                     Half (&sums)[5]) noexcept
 {
-    const bool antiImd = controls.antiImdShare >= 1.0;
     auto& xo = state.crossover;
     auto& bands = state.bands;
     const auto& w = controls.weights;
@@ -247,18 +246,20 @@ void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperContro
             const Quad midHigh = runTwin (xo.midSplit2, runTwin (xo.midSplit1, twice (top)));
             lowMid[k] = join (lowHalf (lowRest), lowHalf (midHigh));
             highFull[k] = join (highHalf (midHigh), x[k]);
-            if (antiImd)
+            if constexpr (antiImd)
             {
                 l1 = l1 + (lowMid[k] * lowMid[k] - l1) * c;
                 l2 = l2 + (l1 - l2) * c;
                 lowerEnv[k] = l2;
             }
-            const Quad upperIn = antiImd ? highFull[k] : twice (x[k]);
+            Quad upperIn = twice (x[k]);
+            if constexpr (antiImd)
+                upperIn = highFull[k];
             u1 = u1 + (upperIn * upperIn - u1) * c;
             u2 = u2 + (u1 - u2) * c;
             upperEnv[k] = u2;
         }
-        if (antiImd)
+        if constexpr (antiImd)
         {
             scatter (l1, bands[1].env1, bands[2].env1);
             scatter (l2, bands[1].env2, bands[2].env2);
@@ -280,7 +281,7 @@ void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperContro
         const auto level = [] (Quad env2) { return maxOf (_mm256_sqrt_pd (2.0 * maxOf (env2, broadcast (0.0))), broadcast (envelopeFloor)); };
         const Quad eUpper = level (upperEnv[k]);
         const Quad fadedUpper = eUpper + lowLevelFade;
-        if (antiImd)
+        if constexpr (antiImd)
         {
             const Quad eLower = level (lowerEnv[k]);
             const Quad fadedLower = eLower + lowLevelFade;
@@ -312,10 +313,10 @@ void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperContro
         Quad silk23 = loadUnaligned (&state.silk[0].memory);
         Quad silk45 = loadUnaligned (&state.silk[2].memory);
         auto lowerDc = DcMemories::of (bands[1], bands[2]);
-        auto upperDc = antiImd ? DcMemories::of (bands[3], bands[3]) : DcMemories::of (bands[0], bands[0]);
+        auto upperDc = DcMemories::of (bands[antiImd ? 3 : 0], bands[antiImd ? 3 : 0]);
         for (std::size_t k = 0; k < N; ++k)
         {
-            if (antiImd)
+            if constexpr (antiImd)
             {
                 lowerDc.step (lower[k], pole, gain);
                 upperDc.step (upper[k], pole, gain);
@@ -346,7 +347,7 @@ void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperContro
         }
         storeUnaligned (&state.silk[0].memory, silk23);
         storeUnaligned (&state.silk[2].memory, silk45);
-        if (antiImd)
+        if constexpr (antiImd)
         {
             lowerDc.storeLow (bands[1]);
             lowerDc.storeHigh (bands[2]);
@@ -395,7 +396,10 @@ Double2 runPlain (HarmonicState& state, Double2 x, const ShaperControls& control
     const Half in[1] = { x.v };
     Half out[1];
     Half sums[5];
-    harmonicStage (in, state, controls, out, sums);
+    if (controls.antiImdShare >= 1.0)
+        harmonicStage<true> (in, state, controls, out, sums);
+    else
+        harmonicStage<false> (in, state, controls, out, sums);
     for (int k = 0; k < 5; ++k)
         parts[k].v = sums[k];
     return Double2 (out[0]);
@@ -416,7 +420,10 @@ Double2 runOversampled (Oversampler4x& os, HarmonicState& state, Double2 x, cons
 
     Half down[4];
     Half sums[5];
-    harmonicStage (up, state, controls, down, sums);
+    if (controls.antiImdShare >= 1.0)
+        harmonicStage<true> (up, state, controls, down, sums);
+    else
+        harmonicStage<false> (up, state, controls, down, sums);
     for (int k = 0; k < 5; ++k)
         parts[k].v = sums[k] * _mm_set1_pd (0.25);
 

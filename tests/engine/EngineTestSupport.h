@@ -13,6 +13,44 @@ namespace orvalis::test
 
 constexpr double testRate = 48000.0;
 
+struct PresetRow
+{
+    const char* name;
+    float drive, h2, h3, h4, h5, mix, warmth;
+    bool tubeEq;
+    double labelledThdPercent;
+};
+
+// The seven tube presets with the THD figure their descriptions carry.
+inline const PresetRow presets[] = {
+    { "300B", 0.38f, 0.85f, 0.06f, 0.05f, 0.00f, 1.00f, 0.35f, true, 4.4 },
+    { "EL34", 0.44f, 0.45f, 0.70f, 0.15f, 0.10f, 1.00f, 0.30f, true, 5.2 },
+    { "KT88", 0.42f, 0.08f, 0.80f, 0.04f, 0.20f, 1.00f, 0.25f, true, 4.3 },
+    { "12AX7", 0.30f, 0.70f, 0.18f, 0.05f, 0.00f, 1.00f, 0.25f, true, 2.3 },
+    { "2A3", 0.43f, 1.00f, 0.00f, 0.00f, 0.00f, 1.00f, 0.00f, false, 6.7 },
+    { "6L6GC", 0.42f, 0.00f, 1.00f, 0.00f, 0.00f, 1.00f, 0.00f, false, 5.3 },
+    { "6SN7GT", 0.24f, 0.40f, 0.35f, 0.05f, 0.05f, 0.90f, 0.15f, true, 0.9 },
+};
+
+inline EngineParameters presetParameters (const PresetRow& row, bool antiImd)
+{
+    EngineParameters p;
+    p.drive = row.drive;
+    p.h2 = row.h2;
+    p.h3 = row.h3;
+    p.h4 = row.h4;
+    p.h5 = row.h5;
+    p.mix = row.mix;
+    p.outputGainDb = 0.0f;
+    p.warmth = row.warmth;
+    p.tubeEq = row.tubeEq;
+    p.autoGain = true;
+    p.oversample4x = true;
+    p.bypassed = false;
+    p.antiImd = antiImd;
+    return p;
+}
+
 // Everything that colours the sound switched off: a clean slate that each
 // test turns the one control it examines back on.
 inline EngineParameters neutralParameters()
