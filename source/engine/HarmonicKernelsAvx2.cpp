@@ -274,15 +274,25 @@ void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperContro
         }
     }
 
-    // The harmonics before their DC blockers, sample by sample independent.
-    Harmonics lower[N], upper[N];
-    for (std::size_t k = 0; k < N; ++k)
+    const auto level = [] (Quad env2) {
+        return maxOf (_mm256_sqrt_pd (2.0 * maxOf (env2, broadcast (0.0))), broadcast (envelopeFloor));
+    };
+    const Quad pole = broadcast (bands[0].dcPole);
+    const Quad gain = broadcast (bands[0].dcGain);
+    const Quad s = broadcast (controls.silkCoeff);
+    Quad silk23 = loadUnaligned (&state.silk[0].memory);
+    Quad silk45 = loadUnaligned (&state.silk[2].memory);
+    Half h2[N], h3[N], h4[N], h5[N];
+
+    if constexpr (antiImd)
     {
-        const auto level = [] (Quad env2) { return maxOf (_mm256_sqrt_pd (2.0 * maxOf (env2, broadcast (0.0))), broadcast (envelopeFloor)); };
-        const Quad eUpper = level (upperEnv[k]);
-        const Quad fadedUpper = eUpper + lowLevelFade;
-        if constexpr (antiImd)
+        // The harmonics before their DC blockers, sample by sample
+        // independent.
+        Harmonics lower[N], upper[N];
+        for (std::size_t k = 0; k < N; ++k)
         {
+            const Quad eUpper = level (upperEnv[k]);
+            const Quad fadedUpper = eUpper + lowLevelFade;
             const Quad eLower = level (lowerEnv[k]);
             const Quad fadedLower = eLower + lowLevelFade;
 
@@ -294,70 +304,71 @@ void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperContro
             lower[k] = rawHarmonics (lowMid[k], eLower, fadedLower, inverseLower, inverseFull, w);
             upper[k] = rawHarmonics (_mm256_blend_pd (highFull[k], zero, 0b1100), eUpper, fadedUpper, inverseUpper, inverseFull, w);
         }
-        else
-        {
-            const Quad inverseDivisor = 1.0 / (eUpper * fadedUpper);
-            upper[k] = rawHarmonics (twice (x[k]), eUpper, fadedUpper, inverseDivisor, inverseDivisor * fadedUpper, w);
-        }
-    }
 
-    // DC blockers and the silk filters, sample by sample in turn. The silk
-    // filters of the 2nd and 3rd orders share a register, the 4th and 5th
-    // the other.
-    Half h2[N], h3[N], h4[N], h5[N];
-    {
-        const BandGenerator& design = bands[0];
-        const Quad pole = broadcast (design.dcPole);
-        const Quad gain = broadcast (design.dcGain);
-        const Quad s = broadcast (controls.silkCoeff);
-        Quad silk23 = loadUnaligned (&state.silk[0].memory);
-        Quad silk45 = loadUnaligned (&state.silk[2].memory);
+        // DC blockers and the silk filters, sample by sample in turn. The
+        // silk filters of the 2nd and 3rd orders share a register, the 4th
+        // and 5th the other.
         auto lowerDc = DcMemories::of (bands[1], bands[2]);
-        auto upperDc = DcMemories::of (bands[antiImd ? 3 : 0], bands[antiImd ? 3 : 0]);
+        auto upperDc = DcMemories::of (bands[3], bands[3]);
         for (std::size_t k = 0; k < N; ++k)
         {
-            if constexpr (antiImd)
-            {
-                lowerDc.step (lower[k], pole, gain);
-                upperDc.step (upper[k], pole, gain);
-                const auto sum = [] (Quad l, Quad u) { return lowHalf (l) + highHalf (l) + lowHalf (u); };
-                h2[k] = sum (lower[k].h2, upper[k].h2);
-                h3[k] = sum (lower[k].h3, upper[k].h3);
-                h4[k] = sum (lower[k].h4, upper[k].h4);
-                h5[k] = sum (lower[k].h5, upper[k].h5);
-                silk23 = silk23 + (join (h2[k], h3[k]) - silk23) * s;
-                silk45 = silk45 + (join (h4[k], h5[k]) - silk45) * s;
-                h2[k] = lowHalf (silk23);
-                h3[k] = highHalf (silk23);
-                h4[k] = lowHalf (silk45);
-                h5[k] = highHalf (silk45);
-            }
-            else
-            {
-                // The silk memories follow the unfiltered sums, so entering
-                // the Anti-IMD mode finds them close to the current harmonics.
-                upperDc.step (upper[k], pole, gain);
-                h2[k] = highHalf (upper[k].h2);
-                h3[k] = highHalf (upper[k].h3);
-                h4[k] = highHalf (upper[k].h4);
-                h5[k] = highHalf (upper[k].h5);
-                silk23 = silk23 + (join (h2[k], h3[k]) - silk23) * s;
-                silk45 = silk45 + (join (h4[k], h5[k]) - silk45) * s;
-            }
+            lowerDc.step (lower[k], pole, gain);
+            upperDc.step (upper[k], pole, gain);
+            const auto sum = [] (Quad l, Quad u) { return lowHalf (l) + highHalf (l) + lowHalf (u); };
+            silk23 = silk23 + (join (sum (lower[k].h2, upper[k].h2), sum (lower[k].h3, upper[k].h3)) - silk23) * s;
+            silk45 = silk45 + (join (sum (lower[k].h4, upper[k].h4), sum (lower[k].h5, upper[k].h5)) - silk45) * s;
+            h2[k] = lowHalf (silk23);
+            h3[k] = highHalf (silk23);
+            h4[k] = lowHalf (silk45);
+            h5[k] = highHalf (silk45);
         }
-        storeUnaligned (&state.silk[0].memory, silk23);
-        storeUnaligned (&state.silk[2].memory, silk45);
-        if constexpr (antiImd)
-        {
-            lowerDc.storeLow (bands[1]);
-            lowerDc.storeHigh (bands[2]);
-            upperDc.storeLow (bands[3]);
-        }
-        else
-        {
-            upperDc.storeHigh (bands[0]);
-        }
+        lowerDc.storeLow (bands[1]);
+        lowerDc.storeHigh (bands[2]);
+        upperDc.storeLow (bands[3]);
     }
+    else
+    {
+        // One generator: two samples per register.
+        constexpr std::size_t pairs = (N + 1) / 2;
+        Harmonics raw[pairs];
+        for (std::size_t k = 0; k < N; k += 2)
+        {
+            const std::size_t next = k + 1 < N ? k + 1 : k;
+            const Quad e = level (join (highHalf (upperEnv[k]), highHalf (upperEnv[next])));
+            const Quad faded = e + lowLevelFade;
+            const Quad inverseDivisor = 1.0 / (e * faded);
+            raw[k / 2] = rawHarmonics (join (x[k], x[next]), e, faded, inverseDivisor, inverseDivisor * faded, w);
+        }
+
+        // DC blockers, and the silk memories following the unfiltered sums,
+        // so entering the Anti-IMD mode finds them close to the current
+        // harmonics.
+        auto& dc = bands[0];
+        Half in2 = dc.dcIn2.v, out2 = dc.dcOut2.v, in4 = dc.dcIn4.v, out4 = dc.dcOut4.v;
+        const Half pole2 = lowHalf (pole), gain2 = lowHalf (gain);
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            const auto& r = raw[k / 2];
+            const auto half = [k] (Quad q) { return k % 2 == 0 ? lowHalf (q) : highHalf (q); };
+            const Half raw2 = half (r.h2), raw4 = half (r.h4);
+            out2 = (raw2 - in2) * gain2 + pole2 * out2;
+            in2 = raw2;
+            out4 = (raw4 - in4) * gain2 + pole2 * out4;
+            in4 = raw4;
+            h2[k] = out2;
+            h3[k] = half (r.h3);
+            h4[k] = out4;
+            h5[k] = half (r.h5);
+            silk23 = silk23 + (join (h2[k], h3[k]) - silk23) * s;
+            silk45 = silk45 + (join (h4[k], h5[k]) - silk45) * s;
+        }
+        dc.dcIn2.v = in2;
+        dc.dcOut2.v = out2;
+        dc.dcIn4.v = in4;
+        dc.dcOut4.v = out4;
+    }
+    storeUnaligned (&state.silk[0].memory, silk23);
+    storeUnaligned (&state.silk[2].memory, silk45);
 
     // The ceiling and the mix, two samples per register.
     const double g = controls.gainCompensation;
