@@ -49,6 +49,9 @@ private:
         EngineParameters load() const noexcept;
     };
 
+    // Samples the harmonic stage takes at once at the host rate.
+    static constexpr int samplesPerGroup = 4;
+
     // Two channels, one per SIMD lane; with an odd channel count the last
     // pair runs an idle second lane on silence.
     struct ChannelPairState
@@ -58,6 +61,11 @@ private:
         HarmonicState gen4x;
         InputDelay plainInput; // only used while oversampling is switched
         BiquadPair eqRumble, eqLowShelf, eqHighShelf;
+
+        // The harmonic stage's output and analysis parts for the samples of
+        // the group in progress, until the tube EQ and the output take them.
+        Double2 groupOutput[samplesPerGroup];
+        Double2 groupParts[samplesPerGroup][5];
     };
 
     struct BlockTargets
@@ -71,8 +79,9 @@ private:
     void beginTransitions (const EngineParameters& p) noexcept;
     void advanceSmoothers (const BlockTargets& t) noexcept;
     void updateTubeEq (double amount, bool glide) noexcept;
-    bool stepTubeEq() noexcept;
-    bool moveTubeEq (double rumbleTarget) noexcept;
+    // One sample of the tube EQ's glides at the smoothed amount of that sample.
+    bool stepTubeEq (double amount) noexcept;
+    bool moveTubeEq (double amount, double rumbleTarget) noexcept;
     void updateShaperControls (ShaperControls& plain, ShaperControls& oversampled) const noexcept;
 
     // The harmonic stage of one pair for one host sample, with its five
@@ -83,6 +92,11 @@ private:
                            Double2 (&parts)[5]) const noexcept;
     Double2 runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plain, const ShaperControls& oversampled,
                           Double2 (&parts)[5]) const noexcept;
+
+    // Up to samplesPerGroup samples at the host rate while nothing fades.
+    // analysis is null when not in use.
+    void processGroup (float* const* io, int active, int start, int count, const BlockTargets& t, ShaperControls& plainControls,
+                       ShaperControls& oversampledControls, float* const* analysis) noexcept;
 
     Double2 applyTubeEq (ChannelPairState& ch, Double2 y) const noexcept;
     void advanceTransitions() noexcept;

@@ -19,6 +19,13 @@ Double2 runPlain (HarmonicState& state, Double2 x, const ShaperControls& control
     return r.output;
 }
 
+void runPlainSamples (HarmonicState& state, const Double2* x, const ShaperControls* controls, int count, Double2* y,
+                      Double2 (*parts)[5]) noexcept
+{
+    for (int j = 0; j < count; ++j)
+        y[j] = runPlain (state, x[j], controls[j], parts[j]);
+}
+
 Double2 runOversampled (Oversampler4x& oversampler, HarmonicState& state, Double2 x, const ShaperControls& controls,
                         Double2 (&parts)[5]) noexcept
 {
@@ -44,7 +51,7 @@ Double2 runOversampled (Oversampler4x& oversampler, HarmonicState& state, Double
 
 namespace sse2
 {
-const HarmonicKernels kernels { runPlain, runOversampled };
+const HarmonicKernels kernels { runPlain, runPlainSamples, runOversampled };
 }
 
 bool isSimdPathSupported (SimdPath path) noexcept

@@ -23,6 +23,12 @@ enum class SimdPath
 struct HarmonicKernels
 {
     Double2 (*runPlain) (HarmonicState& state, Double2 x, const ShaperControls& controls, Double2 (&parts)[5]) noexcept;
+
+    // Consecutive samples at the host rate, each with its own controls, while
+    // no path or mode switch fades; the wide kernels take four at once.
+    void (*runPlainSamples) (HarmonicState& state, const Double2* x, const ShaperControls* controls, int count, Double2* y,
+                             Double2 (*parts)[5]) noexcept;
+
     Double2 (*runOversampled) (Oversampler4x& oversampler, HarmonicState& state, Double2 x, const ShaperControls& controls,
                                Double2 (&parts)[5]) noexcept;
 };

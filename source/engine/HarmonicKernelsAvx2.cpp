@@ -180,9 +180,21 @@ struct DcMemories
     }
 };
 
-// Two band generators side by side, before their DC blockers.
+// The weights of two samples, one per half.
+struct PairWeights
+{
+    Quad w2, w3, w4, w5;
+};
+
+inline bool inUse (double w) noexcept { return w > weightThreshold; }
+inline bool inUse (Quad w) noexcept { return lanesAbove (w, weightThreshold) != 0; }
+
+// Two band generators side by side, before their DC blockers. A weight at or
+// below the threshold gives no harmonic; a pair of weights comes with such a
+// weight already set to zero.
+template <typename Weights>
 inline Harmonics rawHarmonics (Quad x, Quad e, Quad faded, Quad inverseDivisor, Quad inverseFullAmplitude,
-                               const HarmonicWeights& w) noexcept
+                               const Weights& w) noexcept
 {
     const Quad u = preClip (x * faded * inverseDivisor);
     const Quad bandWeight = minOf (4.0 * e * inverseFullAmplitude, broadcast (1.0));
@@ -194,10 +206,10 @@ inline Harmonics rawHarmonics (Quad x, Quad e, Quad faded, Quad inverseDivisor, 
 
     const Quad zero = _mm256_setzero_pd();
     Harmonics h;
-    h.h2 = w.w2 > weightThreshold ? 2.0 * u2 * w.w2 * amp : zero;
-    h.h3 = w.w3 > weightThreshold ? (3.0 * u - 4.0 * u2 * u) * w.w3 * amp : zero;
-    h.h4 = w.w4 > weightThreshold ? (8.0 * u2 * u2 - 8.0 * u2) * w.w4 * amp : zero;
-    h.h5 = w.w5 > weightThreshold ? (16.0 * u2 * u2 * u - 20.0 * u2 * u + 5.0 * u) * w.w5 * amp : zero;
+    h.h2 = inUse (w.w2) ? 2.0 * u2 * w.w2 * amp : zero;
+    h.h3 = inUse (w.w3) ? (3.0 * u - 4.0 * u2 * u) * w.w3 * amp : zero;
+    h.h4 = inUse (w.w4) ? (8.0 * u2 * u2 - 8.0 * u2) * w.w4 * amp : zero;
+    h.h5 = inUse (w.w5) ? (16.0 * u2 * u2 * u - 20.0 * u2 * u + 5.0 * u) * w.w5 * amp : zero;
     return h;
 }
 
@@ -219,15 +231,27 @@ inline bool runsSteady (const HarmonicState& state, const ShaperControls& contro
 // N consecutive samples of a channel pair through the harmonic stage of the
 // Anti-IMD or the full-band mode, stage by stage: the recursive filters step
 // through the samples one after the other, and the work between them, which dominates, is independent from one
-// sample to the next, so the processor overlaps it. sums receives the sums
-// over the N samples of the fundamental and the four harmonics.
+// sample to the next, so the processor overlaps it. partPairs receives each
+// sample's fundamental and four harmonics for the analysis, two samples per
+// register (with an odd N, the last register holds its sample twice). Each sample has its own
+// controls; the rates' coefficients and the mode are those of the first.
 template <bool antiImd, std::size_t N>
-void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperControls& controls, Half (&y)[N],
-                    Half (&sums)[5]) noexcept
+[[gnu::always_inline]] inline void harmonicStageOf (const Half (&x)[N], HarmonicState& state, const ShaperControls* const (&controlsAt)[N], Half (&y)[N],
+                      Quad (&partPairs)[(N + 1) / 2][5]) noexcept
 {
+    const ShaperControls& controls = *controlsAt[0];
+
+    // Copies the compiler can keep apart from the filter memories it writes.
+    struct SampleControls
+    {
+        HarmonicWeights weights;
+        double gainCompensation, mix;
+    };
+    SampleControls sampleControls[N];
+    for (std::size_t k = 0; k < N; ++k)
+        sampleControls[k] = { controlsAt[k]->weights, controlsAt[k]->gainCompensation, controlsAt[k]->mix };
     auto& xo = state.crossover;
     auto& bands = state.bands;
-    const auto& w = controls.weights;
     const Quad c = broadcast (controls.envCoeff);
     const Quad zero = _mm256_setzero_pd();
 
@@ -301,6 +325,7 @@ void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperContro
             const Quad inverseLower = 1.0 / (eLower * fadedLower);
             const Quad inverseUpper = 1.0 / _mm256_blend_pd (eUpper * fadedUpper, eUpper, 0b1100);
             const Quad inverseFull = _mm256_permute2f128_pd (inverseUpper, inverseUpper, 0x11);
+            const auto& w = sampleControls[k].weights;
             lower[k] = rawHarmonics (lowMid[k], eLower, fadedLower, inverseLower, inverseFull, w);
             upper[k] = rawHarmonics (_mm256_blend_pd (highFull[k], zero, 0b1100), eUpper, fadedUpper, inverseUpper, inverseFull, w);
         }
@@ -328,16 +353,23 @@ void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperContro
     }
     else
     {
-        // One generator: two samples per register.
+        // One generator: two samples per register, each pair with its own
+        // pair of weights.
         constexpr std::size_t pairs = (N + 1) / 2;
         Harmonics raw[pairs];
+        const auto weightsOf = [&sampleControls] (std::size_t k, std::size_t next) {
+            const auto pair = [] (double a, double b) { return join (_mm_set1_pd (inUse (a) ? a : 0.0), _mm_set1_pd (inUse (b) ? b : 0.0)); };
+            const auto& a = sampleControls[k].weights;
+            const auto& b = sampleControls[next].weights;
+            return PairWeights { pair (a.w2, b.w2), pair (a.w3, b.w3), pair (a.w4, b.w4), pair (a.w5, b.w5) };
+        };
         for (std::size_t k = 0; k < N; k += 2)
         {
             const std::size_t next = k + 1 < N ? k + 1 : k;
             const Quad e = level (join (highHalf (upperEnv[k]), highHalf (upperEnv[next])));
             const Quad faded = e + lowLevelFade;
             const Quad inverseDivisor = 1.0 / (e * faded);
-            raw[k / 2] = rawHarmonics (join (x[k], x[next]), e, faded, inverseDivisor, inverseDivisor * faded, w);
+            raw[k / 2] = rawHarmonics (join (x[k], x[next]), e, faded, inverseDivisor, inverseDivisor * faded, weightsOf (k, next));
         }
 
         // DC blockers, and the silk memories following the unfiltered sums,
@@ -371,32 +403,40 @@ void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperContro
     storeUnaligned (&state.silk[2].memory, silk45);
 
     // The ceiling and the mix, two samples per register.
-    const double g = controls.gainCompensation;
-    const double m = controls.mix;
-    const double gm = g * m;
-    const Half scale = _mm_set1_pd (gm);
-    for (int k = 0; k < 5; ++k)
-        sums[k] = _mm_setzero_pd();
     for (std::size_t k = 0; k < N; k += 2)
     {
-        const bool two = k + 1 < N;
-        const auto pairOf = [k, two] (const Half (&v)[N]) { return join (v[k], two ? v[k + 1] : v[k]); };
+        const std::size_t next = k + 1 < N ? k + 1 : k;
+        const auto pairOf = [k, next] (const Half (&v)[N]) { return join (v[k], v[next]); };
+        const auto controlPair = [&sampleControls, k, next] (double SampleControls::*member) {
+            return join (_mm_set1_pd (sampleControls[k].*member), _mm_set1_pd (sampleControls[next].*member));
+        };
+        const Quad g = controlPair (&SampleControls::gainCompensation);
+        const Quad m = controlPair (&SampleControls::mix);
+        const Quad gm = g * m;
         const Quad in = pairOf (x);
-        const Quad h = ((pairOf (h2) + pairOf (h3)) + pairOf (h4)) + pairOf (h5);
-        const Quad wet = shoulder ((h + in) * g, softLimitKnee, 1.0 - softLimitKnee);
+        const Quad h22 = pairOf (h2), h33 = pairOf (h3), h44 = pairOf (h4), h55 = pairOf (h5);
+        const Quad wet = shoulder ((((h22 + h33) + h44) + h55 + in) * g, softLimitKnee, 1.0 - softLimitKnee);
         const Quad out = (wet - in) * m + in;
         y[k] = lowHalf (out);
-        if (two)
-            y[k + 1] = highHalf (out);
+        if (next != k)
+            y[next] = highHalf (out);
+        auto& partPair = partPairs[k / 2];
+        partPair[0] = (1.0 - m + gm) * in;
+        partPair[1] = gm * h22;
+        partPair[2] = gm * h33;
+        partPair[3] = gm * h44;
+        partPair[4] = gm * h55;
     }
-    for (std::size_t k = 0; k < N; ++k)
-    {
-        sums[0] += _mm_set1_pd (1.0 - m + gm) * x[k];
-        sums[1] += scale * h2[k];
-        sums[2] += scale * h3[k];
-        sums[3] += scale * h4[k];
-        sums[4] += scale * h5[k];
-    }
+}
+
+template <std::size_t N>
+[[gnu::always_inline]] inline void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperControls* const (&controlsAt)[N], Half (&y)[N],
+                    Quad (&partPairs)[(N + 1) / 2][5]) noexcept
+{
+    if (controlsAt[0]->antiImdShare >= 1.0)
+        harmonicStageOf<true> (x, state, controlsAt, y, partPairs);
+    else
+        harmonicStageOf<false> (x, state, controlsAt, y, partPairs);
 }
 
 Double2 runPlain (HarmonicState& state, Double2 x, const ShaperControls& controls, Double2 (&parts)[5]) noexcept
@@ -405,15 +445,36 @@ Double2 runPlain (HarmonicState& state, Double2 x, const ShaperControls& control
         return sse2::kernels.runPlain (state, x, controls, parts);
 
     const Half in[1] = { x.v };
+    const ShaperControls* const controlsAt[1] = { &controls };
     Half out[1];
-    Half sums[5];
-    if (controls.antiImdShare >= 1.0)
-        harmonicStage<true> (in, state, controls, out, sums);
-    else
-        harmonicStage<false> (in, state, controls, out, sums);
+    Quad partPairs[1][5];
+    harmonicStage (in, state, controlsAt, out, partPairs);
     for (int k = 0; k < 5; ++k)
-        parts[k].v = sums[k];
+        parts[k].v = lowHalf (partPairs[0][k]);
     return Double2 (out[0]);
+}
+
+void runPlainSamples (HarmonicState& state, const Double2* x, const ShaperControls* controls, int count, Double2* y,
+                      Double2 (*parts)[5]) noexcept
+{
+    if (count != 4 || ! runsSteady (state, controls[0]))
+    {
+        for (int j = 0; j < count; ++j)
+            y[j] = runPlain (state, x[j], controls[j], parts[j]);
+        return;
+    }
+
+    const Half in[4] = { x[0].v, x[1].v, x[2].v, x[3].v };
+    const ShaperControls* const controlsAt[4] = { &controls[0], &controls[1], &controls[2], &controls[3] };
+    Half out[4];
+    Quad partPairs[2][5];
+    harmonicStage (in, state, controlsAt, out, partPairs);
+    for (int j = 0; j < 4; ++j)
+    {
+        y[j].v = out[j];
+        for (int k = 0; k < 5; ++k)
+            parts[j][k].v = j % 2 == 0 ? lowHalf (partPairs[j / 2][k]) : highHalf (partPairs[j / 2][k]);
+    }
 }
 
 Double2 runOversampled (Oversampler4x& os, HarmonicState& state, Double2 x, const ShaperControls& controls,
@@ -429,14 +490,15 @@ Double2 runOversampled (Oversampler4x& os, HarmonicState& state, Double2 x, cons
     const Quad second = runChains (os.up2, twice (highHalf (twoX)));
     const Half up[4] = { lowHalf (first), highHalf (first), lowHalf (second), highHalf (second) };
 
+    const ShaperControls* const controlsAt[4] = { &controls, &controls, &controls, &controls };
     Half down[4];
-    Half sums[5];
-    if (controls.antiImdShare >= 1.0)
-        harmonicStage<true> (up, state, controls, down, sums);
-    else
-        harmonicStage<false> (up, state, controls, down, sums);
+    Quad partPairs[2][5];
+    harmonicStage (up, state, controlsAt, down, partPairs);
     for (int k = 0; k < 5; ++k)
-        parts[k].v = sums[k] * _mm_set1_pd (0.25);
+    {
+        const Quad sum = partPairs[0][k] + partPairs[1][k];
+        parts[k].v = (lowHalf (sum) + highHalf (sum)) * _mm_set1_pd (0.25);
+    }
 
     // Decimation: chain A takes the later, chain B the earlier sample of each
     // pair.
@@ -451,7 +513,7 @@ Double2 runOversampled (Oversampler4x& os, HarmonicState& state, Double2 x, cons
 
 namespace avx2
 {
-const HarmonicKernels kernels { runPlain, runOversampled };
+const HarmonicKernels kernels { runPlain, runPlainSamples, runOversampled };
 }
 
 } // namespace orvalis
