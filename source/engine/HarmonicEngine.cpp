@@ -518,7 +518,8 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
 }
 
 void HarmonicEngine::processGroup (float* const* io, int active, int start, int count, const BlockTargets& t,
-                                   ShaperControls& plainControls, ShaperControls& oversampledControls, float* const* analysis) noexcept
+                                   ShaperControls& plainControls, ShaperControls& oversampledControls,
+                                   float* const* analysis) noexcept
 {
     ShaperControls groupControls[samplesPerGroup];
     double groupEqAmounts[samplesPerGroup], groupGains[samplesPerGroup];

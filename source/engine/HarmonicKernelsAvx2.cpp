@@ -21,10 +21,14 @@ inline Half lowHalf (Quad q) noexcept { return _mm256_castpd256_pd128 (q); }
 inline Half highHalf (Quad q) noexcept { return _mm256_extractf128_pd (q, 1); }
 inline Quad broadcast (double v) noexcept { return _mm256_set1_pd (v); }
 
-inline Quad load (const Double2 (&twin)[2]) noexcept { return _mm256_load_pd (reinterpret_cast<const double*> (&twin[0].v)); }
-inline void store (Double2 (&twin)[2], Quad q) noexcept { _mm256_store_pd (reinterpret_cast<double*> (&twin[0].v), q); }
-inline Quad loadUnaligned (const Double2* first) noexcept { return _mm256_loadu_pd (reinterpret_cast<const double*> (&first->v)); }
-inline void storeUnaligned (Double2* first, Quad q) noexcept { _mm256_storeu_pd (reinterpret_cast<double*> (&first->v), q); }
+// The two slots of a twin section are adjacent and aligned; other pairs of
+// neighbours (the silk filters) need not be aligned.
+inline const double* address (const Double2& d) noexcept { return reinterpret_cast<const double*> (&d.v); }
+inline double* address (Double2& d) noexcept { return reinterpret_cast<double*> (&d.v); }
+inline Quad load (const Double2 (&twin)[2]) noexcept { return _mm256_load_pd (address (twin[0])); }
+inline void store (Double2 (&twin)[2], Quad q) noexcept { _mm256_store_pd (address (twin[0]), q); }
+inline Quad loadUnaligned (const Double2& first) noexcept { return _mm256_loadu_pd (address (first)); }
+inline void storeUnaligned (Double2& first, Quad q) noexcept { _mm256_storeu_pd (address (first), q); }
 inline Quad gather (const Double2& low, const Double2& high) noexcept { return join (low.v, high.v); }
 
 inline void scatter (Quad q, Double2& low, Double2& high) noexcept
@@ -42,7 +46,10 @@ inline Quad copySignOf (Quad magnitude, Quad sign) noexcept
     const Quad bit = broadcast (-0.0);
     return _mm256_or_pd (_mm256_andnot_pd (bit, magnitude), _mm256_and_pd (bit, sign));
 }
-inline int lanesAbove (Quad a, double b) noexcept { return _mm256_movemask_pd (_mm256_cmp_pd (a, broadcast (b), _CMP_GT_OQ)); }
+inline int lanesAbove (Quad a, double b) noexcept
+{
+    return _mm256_movemask_pd (_mm256_cmp_pd (a, broadcast (b), _CMP_GT_OQ));
+}
 inline Quad selectAbove (Quad a, double b, Quad whenAbove, Quad otherwise) noexcept
 {
     return _mm256_blendv_pd (otherwise, whenAbove, _mm256_cmp_pd (a, broadcast (b), _CMP_GT_OQ));
@@ -73,7 +80,8 @@ inline Quad tanhNonNegative (Quad z) noexcept
     const Quad p = (s0 + s1 * r4) + (s2 + q6 * r4) * r8;
 
     const __m256i magicBits = _mm256_castpd_si256 (broadcast (roundingMagic));
-    const __m256i exponent = _mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted), magicBits), _mm256_set1_epi64x (1023));
+    const __m256i exponent =
+        _mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted), magicBits), _mm256_set1_epi64x (1023));
     const Quad scale = _mm256_castsi256_pd (_mm256_slli_epi64 (exponent, 52));
 
     const Quad e = p * scale;
@@ -91,7 +99,7 @@ inline Quad shoulder (Quad x, double knee, double range) noexcept
     return selectAbove (magnitude, knee, copySignOf (limited, x), x);
 }
 
-inline Quad preClip (Quad u) noexcept { return shoulder (u, 0.992, 0.06); }
+inline Quad preClip (Quad u) noexcept { return shoulder (u, preClipKnee, preClipRange); }
 
 // Both chains of a half-band stage at once: A in the low, B in the high half.
 template <std::size_t N>
@@ -121,18 +129,6 @@ inline Half runBiquad (BiquadPair& f, Half x) noexcept
     f.z1.v = f.b1.v * x - f.a1.v * y + f.z2.v;
     f.z2.v = f.b2.v * x - f.a2.v * y;
     return y;
-}
-
-constexpr double envelopeFloor = 1e-6;
-constexpr double weightThreshold = 1e-7;
-constexpr double lowLevelFade = 0.0001;
-
-// Two envelope followers; the memories are read and written by the caller.
-inline Quad followEnvelopes (Quad x, Quad& env1, Quad& env2, Quad c) noexcept
-{
-    env1 = env1 + (x * x - env1) * c;
-    env2 = env2 + (env1 - env2) * c;
-    return maxOf (_mm256_sqrt_pd (2.0 * maxOf (env2, broadcast (0.0))), broadcast (envelopeFloor));
 }
 
 struct Harmonics
@@ -230,14 +226,16 @@ inline bool runsSteady (const HarmonicState& state, const ShaperControls& contro
 
 // N consecutive samples of a channel pair through the harmonic stage of the
 // Anti-IMD or the full-band mode, stage by stage: the recursive filters step
-// through the samples one after the other, and the work between them, which dominates, is independent from one
-// sample to the next, so the processor overlaps it. partPairs receives each
-// sample's fundamental and four harmonics for the analysis, two samples per
-// register (with an odd N, the last register holds its sample twice). Each sample has its own
-// controls; the rates' coefficients and the mode are those of the first.
+// through the samples one after the other, and the work between them, which
+// dominates, is independent from one sample to the next, so the processor
+// overlaps it. Each sample has its own controls; the rate's coefficients and
+// the mode are those of the first. partPairs receives each sample's
+// fundamental and four harmonics for the analysis, two samples per register
+// (with an odd N, the last register holds its sample twice).
 template <bool antiImd, std::size_t N>
-[[gnu::always_inline]] inline void harmonicStageOf (const Half (&x)[N], HarmonicState& state, const ShaperControls* const (&controlsAt)[N], Half (&y)[N],
-                      Quad (&partPairs)[(N + 1) / 2][5]) noexcept
+[[gnu::always_inline]] inline void harmonicStageOf (const Half (&x)[N], HarmonicState& state,
+                                                    const ShaperControls* const (&controlsAt)[N], Half (&y)[N],
+                                                    Quad (&partPairs)[(N + 1) / 2][5]) noexcept
 {
     const ShaperControls& controls = *controlsAt[0];
 
@@ -250,6 +248,7 @@ template <bool antiImd, std::size_t N>
     SampleControls sampleControls[N];
     for (std::size_t k = 0; k < N; ++k)
         sampleControls[k] = { controlsAt[k]->weights, controlsAt[k]->gainCompensation, controlsAt[k]->mix };
+
     auto& xo = state.crossover;
     auto& bands = state.bands;
     const Quad c = broadcast (controls.envCoeff);
@@ -304,8 +303,8 @@ template <bool antiImd, std::size_t N>
     const Quad pole = broadcast (bands[0].dcPole);
     const Quad gain = broadcast (bands[0].dcGain);
     const Quad s = broadcast (controls.silkCoeff);
-    Quad silk23 = loadUnaligned (&state.silk[0].memory);
-    Quad silk45 = loadUnaligned (&state.silk[2].memory);
+    Quad silk23 = loadUnaligned (state.silk[0].memory);
+    Quad silk45 = loadUnaligned (state.silk[2].memory);
     Half h2[N], h3[N], h4[N], h5[N];
 
     if constexpr (antiImd)
@@ -327,7 +326,8 @@ template <bool antiImd, std::size_t N>
             const Quad inverseFull = _mm256_permute2f128_pd (inverseUpper, inverseUpper, 0x11);
             const auto& w = sampleControls[k].weights;
             lower[k] = rawHarmonics (lowMid[k], eLower, fadedLower, inverseLower, inverseFull, w);
-            upper[k] = rawHarmonics (_mm256_blend_pd (highFull[k], zero, 0b1100), eUpper, fadedUpper, inverseUpper, inverseFull, w);
+            const Quad highOnly = _mm256_blend_pd (highFull[k], zero, 0b1100);
+            upper[k] = rawHarmonics (highOnly, eUpper, fadedUpper, inverseUpper, inverseFull, w);
         }
 
         // DC blockers and the silk filters, sample by sample in turn. The
@@ -358,7 +358,9 @@ template <bool antiImd, std::size_t N>
         constexpr std::size_t pairs = (N + 1) / 2;
         Harmonics raw[pairs];
         const auto weightsOf = [&sampleControls] (std::size_t k, std::size_t next) {
-            const auto pair = [] (double a, double b) { return join (_mm_set1_pd (inUse (a) ? a : 0.0), _mm_set1_pd (inUse (b) ? b : 0.0)); };
+            const auto pair = [] (double a, double b) {
+                return join (_mm_set1_pd (inUse (a) ? a : 0.0), _mm_set1_pd (inUse (b) ? b : 0.0));
+            };
             const auto& a = sampleControls[k].weights;
             const auto& b = sampleControls[next].weights;
             return PairWeights { pair (a.w2, b.w2), pair (a.w3, b.w3), pair (a.w4, b.w4), pair (a.w5, b.w5) };
@@ -369,7 +371,8 @@ template <bool antiImd, std::size_t N>
             const Quad e = level (join (highHalf (upperEnv[k]), highHalf (upperEnv[next])));
             const Quad faded = e + lowLevelFade;
             const Quad inverseDivisor = 1.0 / (e * faded);
-            raw[k / 2] = rawHarmonics (join (x[k], x[next]), e, faded, inverseDivisor, inverseDivisor * faded, weightsOf (k, next));
+            const Quad in = join (x[k], x[next]);
+            raw[k / 2] = rawHarmonics (in, e, faded, inverseDivisor, inverseDivisor * faded, weightsOf (k, next));
         }
 
         // DC blockers, and the silk memories following the unfiltered sums,
@@ -399,8 +402,8 @@ template <bool antiImd, std::size_t N>
         dc.dcIn4.v = in4;
         dc.dcOut4.v = out4;
     }
-    storeUnaligned (&state.silk[0].memory, silk23);
-    storeUnaligned (&state.silk[2].memory, silk45);
+    storeUnaligned (state.silk[0].memory, silk23);
+    storeUnaligned (state.silk[2].memory, silk45);
 
     // The ceiling and the mix, two samples per register.
     for (std::size_t k = 0; k < N; k += 2)
@@ -430,8 +433,9 @@ template <bool antiImd, std::size_t N>
 }
 
 template <std::size_t N>
-[[gnu::always_inline]] inline void harmonicStage (const Half (&x)[N], HarmonicState& state, const ShaperControls* const (&controlsAt)[N], Half (&y)[N],
-                    Quad (&partPairs)[(N + 1) / 2][5]) noexcept
+[[gnu::always_inline]] inline void harmonicStage (const Half (&x)[N], HarmonicState& state,
+                                                  const ShaperControls* const (&controlsAt)[N], Half (&y)[N],
+                                                  Quad (&partPairs)[(N + 1) / 2][5]) noexcept
 {
     if (controlsAt[0]->antiImdShare >= 1.0)
         harmonicStageOf<true> (x, state, controlsAt, y, partPairs);

@@ -164,7 +164,8 @@ std::vector<Configuration> allConfigurations()
 
 const auto bothPaths = ::testing::Values (SimdPath::sse2, SimdPath::avx2);
 
-INSTANTIATE_TEST_SUITE_P (Switches, AgainstScalarReference, ::testing::Combine (bothPaths, ::testing::ValuesIn (allConfigurations())),
+INSTANTIATE_TEST_SUITE_P (Switches, AgainstScalarReference,
+                          ::testing::Combine (bothPaths, ::testing::ValuesIn (allConfigurations())),
                           [] (const auto& testInfo) {
                               const auto& c = std::get<1> (testInfo.param);
                               return std::string (pathName (std::get<0> (testInfo.param))) + "_switches"
