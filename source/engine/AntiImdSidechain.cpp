@@ -16,21 +16,24 @@ void CrossoverNetwork::design (double sampleRate) noexcept
     designLowPass (midLow, sampleRate, crossoverMidHz, butterworthQ);
     designHighPass (midHigh, sampleRate, crossoverMidHz, butterworthQ);
 
-    lowLp1.setCoefficients (low);
-    lowLp2.setCoefficients (low);
-    restHp1.setCoefficients (high);
-    restHp2.setCoefficients (high);
+    for (auto* split : { &lowSplit1, &lowSplit2 })
+    {
+        split->setCoefficients (lowPass, low);
+        split->setCoefficients (highPass, high);
+    }
     topLp.setCoefficients (top);
-    midLp1.setCoefficients (midLow);
-    midLp2.setCoefficients (midLow);
-    highHp1.setCoefficients (midHigh);
-    highHp2.setCoefficients (midHigh);
+    for (auto* split : { &midSplit1, &midSplit2 })
+    {
+        split->setCoefficients (lowPass, midLow);
+        split->setCoefficients (highPass, midHigh);
+    }
 }
 
 void CrossoverNetwork::clear() noexcept
 {
-    for (auto* b : { &lowLp1, &lowLp2, &restHp1, &restHp2, &topLp, &midLp1, &midLp2, &highHp1, &highHp2 })
-        b->clear();
+    for (auto* split : { &lowSplit1, &lowSplit2, &midSplit1, &midSplit2 })
+        split->clear();
+    topLp.clear();
 }
 
 } // namespace orvalis

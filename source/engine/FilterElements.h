@@ -109,21 +109,51 @@ struct BiquadPair
     void clear() noexcept { z1 = z2 = Double2(); }
 };
 
-// First-order allpass section, the building block of the half-band filters,
-// for a pair of channels: y = c * (x - y1) + x1.
-struct AllpassPair
-{
-    Double2 c, x1, y1;
+// Two independent sections of the same kind side by side, each over a pair
+// of channels: [0] and [1] are adjacent in memory, so a 4-wide register holds
+// both and a 2-wide one holds either.
 
-    Double2 process (Double2 x) noexcept
+// Second-order sections in transposed direct form II.
+struct alignas (32) TwinBiquad
+{
+    Double2 b0[2] { 1.0, 1.0 }, b1[2], b2[2], a1[2], a2[2];
+    Double2 z1[2], z2[2];
+
+    Double2 process (int k, Double2 x) noexcept
     {
-        const Double2 y = c * (x - y1) + x1;
-        x1 = x;
-        y1 = y;
+        const Double2 y = b0[k] * x + z1[k];
+        z1[k] = b1[k] * x - a1[k] * y + z2[k];
+        z2[k] = b2[k] * x - a2[k] * y;
         return y;
     }
 
-    void clear() noexcept { x1 = y1 = Double2(); }
+    void setCoefficients (int k, const Biquad& design) noexcept
+    {
+        b0[k] = design.b0;
+        b1[k] = design.b1;
+        b2[k] = design.b2;
+        a1[k] = design.a1;
+        a2[k] = design.a2;
+    }
+
+    void clear() noexcept { z1[0] = z1[1] = z2[0] = z2[1] = Double2(); }
+};
+
+// First-order allpass sections, the building blocks of the half-band
+// filters: y = c * (x - y1) + x1.
+struct alignas (32) TwinAllpass
+{
+    Double2 c[2], x1[2], y1[2];
+
+    Double2 process (int k, Double2 x) noexcept
+    {
+        const Double2 y = c[k] * (x - y1[k]) + x1[k];
+        x1[k] = x;
+        y1[k] = y;
+        return y;
+    }
+
+    void clear() noexcept { x1[0] = x1[1] = y1[0] = y1[1] = Double2(); }
 };
 
 } // namespace orvalis

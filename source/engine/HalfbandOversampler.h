@@ -9,25 +9,26 @@ namespace orvalis
 {
 
 // One 2x stage: a polyphase IIR half-band filter of two parallel allpass
-// chains. The coefficients are fixed; only the memories change.
+// chains, A in slot 0 and B in slot 1 of each section. The coefficients are
+// fixed; only the memories change.
+inline constexpr int chainA = 0;
+inline constexpr int chainB = 1;
+
 template <std::size_t SectionsPerChain>
 struct HalfbandStage
 {
-    std::array<AllpassPair, SectionsPerChain> chainA {};
-    std::array<AllpassPair, SectionsPerChain> chainB {};
+    std::array<TwinAllpass, SectionsPerChain> sections {};
 
-    static Double2 run (std::array<AllpassPair, SectionsPerChain>& chain, Double2 v) noexcept
+    Double2 run (int chain, Double2 v) noexcept
     {
-        for (auto& section : chain)
-            v = section.process (v);
+        for (auto& section : sections)
+            v = section.process (chain, v);
         return v;
     }
 
     void clear() noexcept
     {
-        for (auto& s : chainA)
-            s.clear();
-        for (auto& s : chainB)
+        for (auto& s : sections)
             s.clear();
     }
 };

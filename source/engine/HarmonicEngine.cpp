@@ -289,16 +289,16 @@ inline void HarmonicEngine::advanceSmoothers (const BlockTargets& t) noexcept
     eqAmount = smooth (eqAmount, t.eqAmount, smoothCoeff);
 }
 
-inline bool HarmonicEngine::stepTubeEq() noexcept
+inline bool HarmonicEngine::stepTubeEq (double amount) noexcept
 {
-    const double rumbleTarget = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
-    const bool on = eqAmount > tubeEqMinimumAmount || rumbleMix > 0.0;
+    const double rumbleTarget = amount > tubeEqRumbleThreshold ? 1.0 : 0.0;
+    const bool on = amount > tubeEqMinimumAmount || rumbleMix > 0.0;
     if (lowShelfGlide.remaining == 0 && rumbleMix == rumbleTarget && on == eqRunning)
         return on;
-    return moveTubeEq (rumbleTarget);
+    return moveTubeEq (amount, rumbleTarget);
 }
 
-bool HarmonicEngine::moveTubeEq (double rumbleTarget) noexcept
+bool HarmonicEngine::moveTubeEq (double amount, double rumbleTarget) noexcept
 {
     // Both shelves glide together, so one count tells for both.
     if (lowShelfGlide.remaining > 0)
@@ -326,7 +326,7 @@ bool HarmonicEngine::moveTubeEq (double rumbleTarget) noexcept
 
     // The EQ stays in while the rumble filter fades out; once it is out
     // entirely its memories are cleared, so coming back starts fresh.
-    const bool on = eqAmount > tubeEqMinimumAmount || rumbleMix > 0.0;
+    const bool on = amount > tubeEqMinimumAmount || rumbleMix > 0.0;
     if (eqRunning && ! on)
     {
         for (auto& ch : channelPairs)
@@ -372,34 +372,13 @@ inline void HarmonicEngine::updateShaperControls (ShaperControls& plain, ShaperC
 inline Double2 HarmonicEngine::runPlain (ChannelPairState& ch, Double2 x, const ShaperControls& c,
                                          Double2 (&parts)[5]) const noexcept
 {
-    const auto r = processSample (x, ch.gen1x, c);
-    parts[0] = r.fundamental;
-    parts[1] = r.parts.h2;
-    parts[2] = r.parts.h3;
-    parts[3] = r.parts.h4;
-    parts[4] = r.parts.h5;
-    return r.output;
+    return kernels->runPlain (ch.gen1x, x, c, parts);
 }
 
 inline Double2 HarmonicEngine::runOversampled (ChannelPairState& ch, Double2 x, const ShaperControls& c,
                                                Double2 (&parts)[5]) const noexcept
 {
-    Double2 up[4];
-    Double2 down[4];
-    ch.oversampler.interpolate (x, up);
-    for (int k = 0; k < 4; ++k)
-    {
-        const auto r = processSample (up[k], ch.gen4x, c);
-        down[k] = r.output;
-        parts[0] += r.fundamental;
-        parts[1] += r.parts.h2;
-        parts[2] += r.parts.h3;
-        parts[3] += r.parts.h4;
-        parts[4] += r.parts.h5;
-    }
-    for (auto& part : parts)
-        part = part * 0.25;
-    return ch.oversampler.decimate (down);
+    return kernels->runOversampled (ch.oversampler, ch.gen4x, x, c, parts);
 }
 
 Double2 HarmonicEngine::runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plainControls,
@@ -466,12 +445,22 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
     oversampledControls.silkCoeff = silkCoeff4x;
     plainControls.antiImdShare = oversampledControls.antiImdShare = antiImdPath ? 1.0 : 0.0;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
+        // At the host rate with no switch fading, the harmonic stage takes a
+        // few samples at once; the wide kernels run them side by side.
+        if (! oversampledPath && ! oversamplingFade.active && ! modeFade.active)
+        {
+            const int count = std::min (samplesPerGroup, numSamples - i);
+            processGroup (io, active, i, count, t, plainControls, oversampledControls, analysisActive ? analysis : nullptr);
+            i += count;
+            continue;
+        }
+
         advanceSmoothers (t);
         if (i % eqUpdateInterval == 0)
             updateTubeEq (eqAmount, true);
-        const bool eqOn = stepTubeEq();
+        const bool eqOn = stepTubeEq (eqAmount);
         updateShaperControls (plainControls, oversampledControls);
 
         double sums[5] = {};
@@ -495,6 +484,60 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
                 analysis[k][i] = static_cast<float> (sums[k] * gain / active);
 
         advanceTransitions();
+        ++i;
+    }
+}
+
+void HarmonicEngine::processGroup (float* const* io, int active, int start, int count, const BlockTargets& t,
+                                   ShaperControls& plainControls, ShaperControls& oversampledControls,
+                                   float* const* analysis) noexcept
+{
+    ShaperControls groupControls[samplesPerGroup];
+    double groupEqAmounts[samplesPerGroup], groupGains[samplesPerGroup];
+    for (int j = 0; j < count; ++j)
+    {
+        advanceSmoothers (t);
+        updateShaperControls (plainControls, oversampledControls);
+        groupControls[j] = plainControls;
+        groupEqAmounts[j] = eqAmount;
+        groupGains[j] = gain;
+    }
+
+    for (int first = 0; first < active; first += 2)
+    {
+        auto& ch = channelPairs[static_cast<size_t> (first / 2)];
+        const bool paired = first + 1 < active;
+        Double2 x[samplesPerGroup];
+        for (int j = 0; j < count; ++j)
+            x[j] = readPair (io, first, paired, start + j);
+        kernels->runPlainSamples (ch.gen1x, x, groupControls, count, ch.groupOutput, ch.groupParts);
+    }
+
+    // The tube EQ steps sample by sample as it would have without the group.
+    for (int j = 0; j < count; ++j)
+    {
+        const int i = start + j;
+        if (i % eqUpdateInterval == 0)
+            updateTubeEq (groupEqAmounts[j], true);
+        const bool eqOn = stepTubeEq (groupEqAmounts[j]);
+
+        double sums[5] = {};
+        for (int first = 0; first < active; first += 2)
+        {
+            auto& ch = channelPairs[static_cast<size_t> (first / 2)];
+            const bool paired = first + 1 < active;
+            Double2 y = ch.groupOutput[j];
+            if (eqOn)
+                y = applyTubeEq (ch, y);
+            writePair (io, first, paired, i, y * groupGains[j]);
+
+            if (analysis != nullptr)
+                addParts (sums, ch.groupParts[j], paired);
+        }
+
+        if (analysis != nullptr)
+            for (int k = 0; k < 5; ++k)
+                analysis[k][i] = static_cast<float> (sums[k] * groupGains[j] / active);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "EngineParameters.h"
 #include "FilterElements.h"
 #include "HalfbandOversampler.h"
+#include "HarmonicKernels.h"
 #include "HarmonicShaper.h"
 #include "ParameterTable.h"
 #include "PathTransitions.h"
@@ -33,6 +34,10 @@ public:
     // each with room for numSamples values.
     void process (float* const* channels, int numChannels, int numSamples, float* const* analysis);
 
+    // Runs the harmonic stage on the given instruction set from now on (the
+    // SSE2 one where the processor lacks it); by default the widest it has.
+    void useSimdPath (SimdPath path) noexcept { kernels = &harmonicKernels (path); }
+
 private:
     // Written by any thread, read once per block by the audio thread; relaxed
     // ordering is enough because each value stands alone. One plain value per
@@ -47,6 +52,9 @@ private:
         EngineParameters load() const noexcept;
     };
 
+    // Samples the harmonic stage takes at once at the host rate.
+    static constexpr int samplesPerGroup = 4;
+
     // Two channels, one per SIMD lane; with an odd channel count the last
     // pair runs an idle second lane on silence.
     struct ChannelPairState
@@ -56,6 +64,11 @@ private:
         HarmonicState gen4x;
         InputDelay plainInput; // only used while oversampling is switched
         BiquadPair eqRumble, eqLowShelf, eqHighShelf;
+
+        // The harmonic stage's output and analysis parts for the samples of
+        // the group in progress, until the tube EQ and the output take them.
+        Double2 groupOutput[samplesPerGroup];
+        Double2 groupParts[samplesPerGroup][5];
     };
 
     struct BlockTargets
@@ -69,8 +82,9 @@ private:
     void beginTransitions (const EngineParameters& p) noexcept;
     void advanceSmoothers (const BlockTargets& t) noexcept;
     void updateTubeEq (double amount, bool glide) noexcept;
-    bool stepTubeEq() noexcept;
-    bool moveTubeEq (double rumbleTarget) noexcept;
+    // One sample of the tube EQ's glides at the smoothed amount of that sample.
+    bool stepTubeEq (double amount) noexcept;
+    bool moveTubeEq (double amount, double rumbleTarget) noexcept;
     void updateShaperControls (ShaperControls& plain, ShaperControls& oversampled) const noexcept;
 
     // The harmonic stage of one pair for one host sample, with its five
@@ -81,6 +95,11 @@ private:
                            Double2 (&parts)[5]) const noexcept;
     Double2 runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plain, const ShaperControls& oversampled,
                           Double2 (&parts)[5]) const noexcept;
+
+    // Up to samplesPerGroup samples at the host rate while nothing fades.
+    // analysis is null when not in use.
+    void processGroup (float* const* io, int active, int start, int count, const BlockTargets& t, ShaperControls& plainControls,
+                       ShaperControls& oversampledControls, float* const* analysis) noexcept;
 
     Double2 applyTubeEq (ChannelPairState& ch, Double2 y) const noexcept;
     void advanceTransitions() noexcept;
@@ -120,6 +139,8 @@ private:
     int pathFadeSamples = 480;
     OversamplingFade oversamplingFade;
     ModeFade modeFade;
+
+    const HarmonicKernels* kernels = &harmonicKernels (preferredSimdPath());
 
     std::vector<ChannelPairState> channelPairs;
 };

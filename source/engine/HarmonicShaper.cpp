@@ -8,9 +8,6 @@ namespace orvalis
 namespace
 {
 constexpr double dcBlockerHz = 10.0;
-constexpr double envelopeFloor = 1e-6;
-constexpr double weightThreshold = 1e-7;
-constexpr double lowLevelFade = 0.0001;
 
 // Two-stage follower on x^2; for a steady sine the result is its peak. The
 // floor keeps silence from dividing by zero.
@@ -33,8 +30,8 @@ Double2 blockDc (Double2 raw, double pole, double gain, Double2& previousIn, Dou
 // below about 1.052 so the polynomials cannot run away.
 Double2 preClip (Double2 u) noexcept
 {
-    constexpr double knee = 0.992;
-    constexpr double range = 0.06;
+    constexpr double knee = preClipKnee;
+    constexpr double range = preClipRange;
     const Double2 magnitude = abs (u);
     if (lanesAbove (magnitude, knee) == 0)
         return u;

@@ -59,6 +59,17 @@ inline double chebyshevP3 (double u) noexcept { return detail::chebyshevP3 (u); 
 inline double chebyshevP4 (double u) noexcept { return detail::chebyshevP4 (u); }
 inline double chebyshevP5 (double u) noexcept { return detail::chebyshevP5 (u); }
 
+// The generators' constants, shared by every build of the harmonic stage.
+// The envelope floor keeps silence from dividing by zero; a weight at or
+// below the threshold gives no harmonic; e / (e + lowLevelFade) fades the
+// harmonics out below about -80 dBFS; the pre-clip keeps envelope-normalised
+// peaks below about 1.052 so the polynomials cannot run away.
+inline constexpr double envelopeFloor = 1e-6;
+inline constexpr double weightThreshold = 1e-7;
+inline constexpr double lowLevelFade = 0.0001;
+inline constexpr double preClipKnee = 0.992;
+inline constexpr double preClipRange = 0.06;
+
 inline constexpr double softLimitKnee = 0.97;
 
 // Identity up to the knee, then a tanh shoulder with slope 1 at the knee

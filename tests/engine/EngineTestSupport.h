@@ -2,16 +2,38 @@
 
 #include "EngineParameters.h"
 #include "HarmonicEngine.h"
+#include "TubePresetTable.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace orvalis::test
 {
 
 constexpr double testRate = 48000.0;
+
+// A factory preset by its program number.
+inline const TubePreset& presetAt (int index)
+{
+    return tubePresetTable[static_cast<std::size_t> (index)];
+}
+
+// "300B" of "300B - Single-Ended Triode".
+inline std::string tubeName (int index)
+{
+    const std::string name = presetAt (index).name;
+    return name.substr (0, name.find (" - "));
+}
+
+inline EngineParameters presetParameters (int index, bool antiImd)
+{
+    auto p = presetAt (index).values;
+    p.antiImd = antiImd;
+    return p;
+}
 
 // Everything that colours the sound switched off: a clean slate that each
 // test turns the one control it examines back on.

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <tuple>
 
 namespace orvalis::test
 {
@@ -39,45 +41,49 @@ EngineParameters withSwitches (int switches, float drive, float warmth)
     return p;
 }
 
-class AgainstScalarReference : public ::testing::TestWithParam<Configuration>
+// Both engines run the same input and parameter changes, block by block;
+// returns how far the worst output or analysis sample lies beyond 1e-9 plus
+// one float step of the reference (0 or less: every sample agrees).
+struct ReferenceRun
 {
+    SimdPath path;
+    double rate;
+    int channels;
+    std::size_t length;
+    std::vector<int> blockSizes; // used in turn
 };
 
-// The engine runs channels in pairs of SIMD lanes; the plain one-channel-at-a-
-// time build of the same formulas must give the same audio and analysis.
-TEST_P (AgainstScalarReference, GivesTheSameOutputAndAnalysisWithinOneBillionth)
+template <typename ParametersAt>
+double worstExcessOverReference (const ReferenceRun& run, ParametersAt&& parametersAt)
 {
-    const auto [switches, channelCount] = GetParam();
-    const std::size_t length = 12000;
-
     std::vector<std::vector<float>> engineIo, referenceIo;
-    for (int c = 0; c < channelCount; ++c)
+    for (int c = 0; c < run.channels; ++c)
     {
-        auto s = addSignals (makeNoise (0.25, length, static_cast<unsigned> (c + 1)),
-                             makeSine (220.0 * (c + 1), 0.4, testRate, length));
+        auto s = addSignals (makeNoise (0.25, run.length, static_cast<unsigned> (c + 1)),
+                             makeSine (220.0 * (c + 1), 0.4, run.rate, run.length));
         // Loud bursts drive the pre-clip and the ceiling into their tanh regions.
-        for (std::size_t n = 3000; n < 3400; ++n)
+        for (std::size_t n = run.length / 4; n < run.length / 4 + 400; ++n)
             s[n] *= 3.0f;
         engineIo.push_back (s);
         referenceIo.push_back (s);
     }
 
     HarmonicEngine engine;
+    engine.useSimdPath (run.path);
     reference::Engine ref;
-    const auto first = withSwitches (switches, 0.6f, 0.7f);
-    engine.setParameters (first);
-    ref.setParameters (first);
-    engine.prepare (testRate, channelCount);
-    ref.prepare (testRate, channelCount);
+    engine.setParameters (parametersAt (0));
+    ref.setParameters (parametersAt (0));
+    engine.prepare (run.rate, run.channels);
+    ref.prepare (run.rate, run.channels);
 
-    std::vector<std::vector<float>> engineSeries (5, std::vector<float> (length)), referenceSeries = engineSeries;
-    std::vector<float*> ep (static_cast<std::size_t> (channelCount)), rp (ep.size());
-    const int block = 300;
-    for (std::size_t start = 0; start < length; start += block)
+    std::vector<std::vector<float>> engineSeries (5, std::vector<float> (run.length)), referenceSeries = engineSeries;
+    std::vector<float*> ep (static_cast<std::size_t> (run.channels)), rp (ep.size());
+    std::size_t nextSize = 0;
+    for (std::size_t start = 0; start < run.length;)
     {
-        // Glide drive, warmth and the switches mid-run.
-        const int s = start >= length / 2 ? switches ^ 0b10111 : switches;
-        const auto p = withSwitches (s, start >= length / 3 ? 1.0f : 0.6f, start >= length / 3 ? 0.02f : 0.7f);
+        const auto block = std::min (static_cast<std::size_t> (run.blockSizes[nextSize++ % run.blockSizes.size()]),
+                                     run.length - start);
+        const auto p = parametersAt (start);
         engine.setParameters (p);
         ref.setParameters (p);
 
@@ -93,8 +99,9 @@ TEST_P (AgainstScalarReference, GivesTheSameOutputAndAnalysisWithinOneBillionth)
             ea[k] = engineSeries[k].data() + start;
             ra[k] = referenceSeries[k].data() + start;
         }
-        engine.process (ep.data(), channelCount, block, ea);
-        ref.process (rp.data(), channelCount, block, ra);
+        engine.process (ep.data(), run.channels, static_cast<int> (block), ea);
+        ref.process (rp.data(), run.channels, static_cast<int> (block), ra);
+        start += block;
     }
 
     // Within 1e-9 in double precision means, after both sides are rounded to
@@ -106,11 +113,44 @@ TEST_P (AgainstScalarReference, GivesTheSameOutputAndAnalysisWithinOneBillionth)
     };
     double worst = -1.0;
     for (std::size_t c = 0; c < engineIo.size(); ++c)
-        for (std::size_t n = 0; n < length; ++n)
+        for (std::size_t n = 0; n < run.length; ++n)
             worst = std::max (worst, excess (engineIo[c][n], referenceIo[c][n]));
     for (std::size_t k = 0; k < 5; ++k)
-        for (std::size_t n = 0; n < length; ++n)
+        for (std::size_t n = 0; n < run.length; ++n)
             worst = std::max (worst, excess (engineSeries[k][n], referenceSeries[k][n]));
+    return worst;
+}
+
+const char* pathName (SimdPath path)
+{
+    return path == SimdPath::avx2 ? "avx2" : "sse2";
+}
+
+// Where the processor lacks AVX2, the engine runs the SSE2 kernels for it,
+// which the SSE2 cases cover already.
+#define SKIP_UNLESS_SUPPORTED(path)                                                                                   \
+    if (! isSimdPathSupported (path))                                                                                  \
+    GTEST_SKIP() << pathName (path) << " is not available on this processor"
+
+class AgainstScalarReference : public ::testing::TestWithParam<std::tuple<SimdPath, Configuration>>
+{
+};
+
+// The engine runs channels in pairs of SIMD lanes; the plain one-channel-at-a-
+// time build of the same formulas must give the same audio and analysis.
+TEST_P (AgainstScalarReference, GivesTheSameOutputAndAnalysisWithinOneBillionth)
+{
+    const auto [path, configuration] = GetParam();
+    SKIP_UNLESS_SUPPORTED (path);
+    const auto [switches, channelCount] = configuration;
+    const std::size_t length = 12000;
+    const ReferenceRun run { path, testRate, channelCount, length, { 300 } };
+
+    // Glide drive, warmth and the switches mid-run.
+    const auto worst = worstExcessOverReference (run, [switches = switches] (std::size_t start) {
+        const int s = start >= length / 2 ? switches ^ 0b10111 : switches;
+        return withSwitches (s, start >= length / 3 ? 1.0f : 0.6f, start >= length / 3 ? 0.02f : 0.7f);
+    });
     EXPECT_LE (worst, 0.0);
 }
 
@@ -122,10 +162,51 @@ std::vector<Configuration> allConfigurations()
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P (Switches, AgainstScalarReference, ::testing::ValuesIn (allConfigurations()),
+const auto bothPaths = ::testing::Values (SimdPath::sse2, SimdPath::avx2);
+
+INSTANTIATE_TEST_SUITE_P (Switches, AgainstScalarReference,
+                          ::testing::Combine (bothPaths, ::testing::ValuesIn (allConfigurations())),
                           [] (const auto& testInfo) {
-                              return "switches" + std::to_string (testInfo.param.switches) + "_channels"
-                                     + std::to_string (testInfo.param.channels);
+                              const auto& c = std::get<1> (testInfo.param);
+                              return std::string (pathName (std::get<0> (testInfo.param))) + "_switches"
+                                     + std::to_string (c.switches) + "_channels" + std::to_string (c.channels);
+                          });
+
+class PresetsAgainstScalarReference : public ::testing::TestWithParam<std::tuple<SimdPath, int, double>>
+{
+};
+
+// Every switch combination on every preset at the common rates, in blocks of
+// one sample, of odd sizes and of the usual powers of two; halfway through,
+// oversampling and the Anti-IMD mode switch, so both fades run too.
+TEST_P (PresetsAgainstScalarReference, EverySwitchCombinationAgreesWithinOneBillionth)
+{
+    const auto [path, presetIndex, rate] = GetParam();
+    SKIP_UNLESS_SUPPORTED (path);
+    const std::size_t length = 3000;
+    const ReferenceRun run { path, rate, 2, length, { 1, 7, 512, 1, 33, 255, 64 } };
+
+    for (int switches = 0; switches < 32; ++switches)
+    {
+        const auto worst = worstExcessOverReference (run, [presetIndex = presetIndex, switches] (std::size_t start) {
+            const int s = start >= length / 2 ? switches ^ 0b10100 : switches;
+            auto p = presetParameters (presetIndex, (s & 16) != 0);
+            p.tubeEq = (s & 1) != 0;
+            p.autoGain = (s & 2) != 0;
+            p.oversample4x = (s & 4) != 0;
+            p.bypassed = (s & 8) != 0;
+            return p;
+        });
+        EXPECT_LE (worst, 0.0) << tubeName (presetIndex) << " switches " << switches;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Presets, PresetsAgainstScalarReference,
+                          ::testing::Combine (bothPaths, ::testing::Range (0, 7), ::testing::Values (44100.0, 48000.0, 96000.0)),
+                          [] (const auto& testInfo) {
+                              return std::string (pathName (std::get<0> (testInfo.param))) + "_"
+                                     + tubeName (std::get<1> (testInfo.param)) + "_"
+                                     + std::to_string (static_cast<int> (std::get<2> (testInfo.param)));
                           });
 
 // The harmonic stage alone, compared in double precision before any rounding

@@ -46,18 +46,6 @@ HarmonicLevelsMeasured runSine (const EngineParameters& p, double amplitude, dou
     return measureHarmonics (processMono (p, makeSine (f0, amplitude, testRate, settle + window)), f0);
 }
 
-const TubePreset& presetAt (int index)
-{
-    return tubePresetTable[static_cast<std::size_t> (index)];
-}
-
-// "300B" of "300B - Single-Ended Triode".
-std::string tubeName (int index)
-{
-    const std::string name = presetAt (index).name;
-    return name.substr (0, name.find (" - "));
-}
-
 // The THD figure a preset's description carries, in percent ("~4.4% THD").
 double labelledThdPercent (int index)
 {
@@ -65,13 +53,6 @@ double labelledThdPercent (int index)
     if (! std::regex_search (presetAt (index).description, match, std::regex ("~([0-9.]+)% THD")))
         return -1.0;
     return std::stod (match[1].str());
-}
-
-EngineParameters presetParameters (int index, bool antiImd)
-{
-    auto p = presetAt (index).values;
-    p.antiImd = antiImd;
-    return p;
 }
 
 // The display's estimate: the weights times the mix.

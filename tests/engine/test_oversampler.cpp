@@ -52,8 +52,8 @@ TEST (Oversampler, FirstStageSuppressesImagesByMoreThan120Db)
         for (int n = 0; n < 40000; ++n)
         {
             const Double2 x = std::sin (2.0 * pi * f * n);
-            up.push_back (HalfbandStage1::run (s1.chainA, x).lane0());
-            up.push_back (HalfbandStage1::run (s1.chainB, x).lane0());
+            up.push_back (s1.run (chainA, x).lane0());
+            up.push_back (s1.run (chainB, x).lane0());
         }
         const double tone = toneAmplitude (up, 40000, 40000, f / 2.0, 1.0);
         const double image = toneAmplitude (up, 40000, 40000, (1.0 - f) / 2.0, 1.0);
