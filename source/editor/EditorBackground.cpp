@@ -11,48 +11,21 @@ namespace orvalis
 
 namespace
 {
-    // Below this glow level the tube casts no light on the window.
-    constexpr float glowVisible = 0.02f;
     constexpr float lampLit = 0.01f;
 
     // The window light's resolution: one step moves the brightest glow (the
     // spill's centre, 0.24 of full alpha) by less than a quarter of an alpha step.
     constexpr int lightSteps = 256;
-    // The tube's flicker repaints it once the glow moved by 1/128.
-    constexpr int tubeGlowSteps = 128;
 
     juce::uint8 byte (int value) { return static_cast<juce::uint8> (value); }
 
-    // A radial gradient that fades to nothing leaves every pixel beyond its
-    // radius unchanged, so only the part of the area inside the circle's
-    // bounding box is filled: same picture, a fraction of the pixel work.
-    void fillRadial (juce::Graphics& g, const juce::ColourGradient& gradient, juce::Rectangle<float> area)
-    {
-        const float radius = gradient.point1.getDistanceFrom (gradient.point2);
-        const auto reach = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (gradient.point1);
-        g.setGradientFill (gradient);
-        g.fillRect (area.getIntersection (reach));
-    }
-
-    void paintPanel (juce::Graphics& g, juce::Rectangle<float> panel, juce::uint8 fillAlpha, float glowLevel,
-                     const juce::ColourGradient& glow, const juce::ColourGradient& outline,
-                     const char* title, float titleWidth)
+    // A panel's outline, lit on the side facing the tube, and its title.
+    void paintPanelEdge (juce::Graphics& g, juce::Rectangle<float> panel, const juce::ColourGradient& outline,
+                         const char* title, float titleWidth)
     {
         using namespace palette;
-        g.setColour (colour (chip).withAlpha (fillAlpha));
-        g.fillRoundedRectangle (panel, 10.0f);
-
-        if (glowLevel > glowVisible)
-        {
-            const juce::Graphics::ScopedSaveState saved (g);
-            juce::Path clip;
-            clip.addRoundedRectangle (panel, 10.0f);
-            g.reduceClipRegion (clip);
-            fillRadial (g, glow, panel);
-        }
-
         g.setGradientFill (outline);
-        g.drawRoundedRectangle (panel, 10.0f, 1.2f);
+        g.drawRoundedRectangle (panel, LitBackground::panelCornerRadius, 1.2f);
 
         g.setColour (colour (textDim));
         g.setFont (font (10.5f));
@@ -69,16 +42,19 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
     if (width <= 0 || height <= 0)
         return;
 
+    const auto toPixels = layoutTransform.scaled (pixelScale);
     const auto light = shownLight;
-    if (pixelScale != litLayerPixelScale || litLayer.getWidth() != width || litLayer.getHeight() != height
-        || light != litLayerLight)
+    const bool prepared = litBackground.isPreparedFor (toPixels, width, height);
+    if (! prepared)
+        litBackground.prepare ({ juce::Rectangle<float> (static_cast<float> (windowWidth), static_cast<float> (windowHeight)),
+                                 tubeVisual.getBounds().toFloat(), mixerPanelArea.toFloat(), ampPanelArea.toFloat() },
+                               toPixels, width, height);
+    if (! prepared || ! litLayer.isValid() || light != litLayerLight)
     {
-        if (litLayer.getWidth() != width || litLayer.getHeight() != height)
-            litLayer = juce::Image (juce::Image::RGB, width, height, false);
+        litLayer = litBackground.compose (light.level(), juce::Colour (light.colour));
         juce::Graphics layer (litLayer);
-        layer.addTransform (layoutTransform.scaled (pixelScale));
-        paintLitLayer (layer, light);
-        litLayerPixelScale = pixelScale;
+        layer.addTransform (toPixels);
+        paintLitDetails (layer, light);
         litLayerLight = light;
     }
     g.drawImageTransformed (litLayer, juce::AffineTransform::scale (1.0f / pixelScale));
@@ -108,11 +84,6 @@ OrvalisAudioProcessorEditor::Light OrvalisAudioProcessorEditor::currentLight() c
     return { juce::roundToInt (level * static_cast<float> (lightSteps)), palette::glowColour (tubeVisual.oddBalance).getARGB() };
 }
 
-int OrvalisAudioProcessorEditor::tubeGlowStep() const
-{
-    return juce::roundToInt (tubeVisual.getGlowLevel() * static_cast<float> (tubeGlowSteps));
-}
-
 juce::uint32 OrvalisAudioProcessorEditor::lampKey (float lamp) noexcept
 {
     using namespace palette;
@@ -130,29 +101,13 @@ int OrvalisAudioProcessorEditor::meterKey (float left, float right) noexcept
     return litMeterSegments (left) * (meterSegments + 1) + litMeterSegments (right);
 }
 
-void OrvalisAudioProcessorEditor::paintLitLayer (juce::Graphics& g, const Light& light) const
+void OrvalisAudioProcessorEditor::paintLitDetails (juce::Graphics& g, const Light& light) const
 {
     using namespace palette;
     const auto width = static_cast<float> (windowWidth);
-
-    g.setGradientFill (juce::ColourGradient (colour (0xFF17151C), 0.0f, 0.0f,
-                                             colour (windowBackground), 0.0f, static_cast<float> (windowHeight), false));
-    g.fillRect (juce::Rectangle<int> (windowWidth, windowHeight));
-
     const float glowLevel = light.level();
     const auto glow = juce::Colour (light.colour);
-    const auto tubeBounds = tubeVisual.getBounds();
-    const auto tubeCentre = tubeBounds.getCentre().toFloat();
-
-    // The warm light the tube spills over the whole window.
-    if (glowLevel > glowVisible && tubeBounds.getWidth() > 0 && tubeBounds.getHeight() > 0)
-    {
-        const float reach = (0.75f + 0.35f * glowLevel) * 360.0f;
-        fillRadial (g,
-                    juce::ColourGradient (atAlpha (glow, 0.24f * glowLevel), tubeCentre.x, tubeCentre.y,
-                                          atAlpha (glow, 0.0f), tubeCentre.x + reach, tubeCentre.y, true),
-                    juce::Rectangle<float> (width, static_cast<float> (windowHeight)));
-    }
+    const float tubeX = tubeVisual.getBounds().toFloat().getCentreX();
 
     if (width - 14.0f > 14.0f)
     {
@@ -171,22 +126,17 @@ void OrvalisAudioProcessorEditor::paintLitLayer (juce::Graphics& g, const Light&
     {
         const auto panel = mixerPanelArea.toFloat();
         const float midY = panel.getCentreY();
-        paintPanel (g, panel, byte (240), glowLevel,
-                    juce::ColourGradient (atAlpha (glow, 0.15f * glowLevel), panel.getX() - 10.0f, midY,
-                                          atAlpha (glow, 0.0f), panel.getX() + 190.0f, midY, true),
-                    juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.45f * glowLevel), panel.getX(), midY,
-                                          colour (outline), panel.getX() + 140.0f, midY, false),
-                    "HARMONIC ORDER MIXER  (CHEBYSHEV SYNTHESIS)", 340.0f);
+        paintPanelEdge (g, panel,
+                        juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.45f * glowLevel), panel.getX(), midY,
+                                              colour (outline), panel.getX() + 140.0f, midY, false),
+                        "HARMONIC ORDER MIXER  (CHEBYSHEV SYNTHESIS)", 340.0f);
     }
     {
         const auto panel = ampPanelArea.toFloat();
-        const float cx = tubeCentre.x;
-        paintPanel (g, panel, byte (242), glowLevel,
-                    juce::ColourGradient (atAlpha (glow, 0.13f * glowLevel), cx, panel.getY() - 8.0f,
-                                          atAlpha (glow, 0.0f), cx + 170.0f, panel.getBottom() + 20.0f, true),
-                    juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.36f * glowLevel), cx, panel.getY(),
-                                          colour (outline), cx + 180.0f, panel.getBottom(), false),
-                    "AMPLIFIER STAGE", 180.0f);
+        paintPanelEdge (g, panel,
+                        juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.36f * glowLevel), tubeX, panel.getY(),
+                                              colour (outline), tubeX + 180.0f, panel.getBottom(), false),
+                        "AMPLIFIER STAGE", 180.0f);
     }
 }
 

@@ -302,6 +302,21 @@ float OrvalisAudioProcessorEditor::getLayoutScale() const noexcept
     return static_cast<float> (getWidth()) / static_cast<float> (windowWidth);
 }
 
+juce::Rectangle<int> OrvalisAudioProcessorEditor::getMeterArea() const
+{
+    return toWindowArea (inMeterArea.getUnion (outMeterArea));
+}
+
+juce::Rectangle<int> OrvalisAudioProcessorEditor::getLampArea() const
+{
+    return toWindowArea (logoArea);
+}
+
+juce::Rectangle<int> OrvalisAudioProcessorEditor::toWindowArea (juce::Rectangle<int> layoutArea) const
+{
+    return layoutArea.toFloat().transformedBy (layoutTransform).getSmallestIntegerContainer();
+}
+
 void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 {
     // Heard for clicks on every child too: a click takes the keyboard focus
@@ -343,16 +358,9 @@ void OrvalisAudioProcessorEditor::timerCallback()
 
 void OrvalisAudioProcessorEditor::repaintWhatChanged()
 {
-    // The tube repaints when its glow moved by a visible step, its colour or its power state changed.
-    const int tubeGlow = tubeGlowStep();
-    const auto tubeColour = palette::glowColour (tubeVisual.oddBalance).getARGB();
-    if (tubeGlow != shownTubeGlow || tubeColour != shownTubeColour || tubeVisual.powerOff != shownTubePowerOff)
-    {
-        shownTubeGlow = tubeGlow;
-        shownTubeColour = tubeColour;
-        shownTubePowerOff = tubeVisual.powerOff;
+    // The tube knows whether the frame it would draw now differs from the one on screen.
+    if (tubeVisual.hasFrameChanged())
         tubeVisual.repaint();
-    }
 
     const auto light = currentLight();
     const auto lamp = lampKey (lampLevel);
@@ -386,7 +394,7 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
 
 void OrvalisAudioProcessorEditor::repaintLayoutArea (juce::Rectangle<int> layoutArea)
 {
-    repaint (layoutArea.toFloat().transformedBy (layoutTransform).getSmallestIntegerContainer().expanded (1));
+    repaint (toWindowArea (layoutArea).expanded (1));
 }
 
 void OrvalisAudioProcessorEditor::updateReadouts (const EngineParameters& p)

@@ -2,6 +2,7 @@
 
 #include "ControlSliders.h"
 #include "KeyboardEntry.h"
+#include "LitBackground.h"
 #include "PresetBox.h"
 #include "TubeLookAndFeel.h"
 #include "WindowSize.h"
@@ -44,6 +45,10 @@ public:
     // The factor from the layout's 860 x 568 coordinates to the window's.
     float getLayoutScale() const noexcept;
 
+    // Where the two level meters and the logo's lamp are drawn, in the window's coordinates.
+    juce::Rectangle<int> getMeterArea() const;
+    juce::Rectangle<int> getLampArea() const;
+
     void mouseDown (const juce::MouseEvent& e) override;
 
 private:
@@ -58,6 +63,7 @@ private:
     void tubeClicked();
     void updateReadouts (const EngineParameters& p);
     void place (juce::Component& child, juce::Rectangle<int> layoutBounds);
+    juce::Rectangle<int> toWindowArea (juce::Rectangle<int> layoutArea) const;
     void repaintLayoutArea (juce::Rectangle<int> layoutArea);
     void repaintWhatChanged();
 
@@ -77,10 +83,9 @@ private:
     static juce::uint32 lampKey (float lamp) noexcept;
     // The lit segment counts of a meter's two bars.
     static int meterKey (float left, float right) noexcept;
-    // A step of the tube's flickering glow large enough to see.
-    int tubeGlowStep() const;
 
-    void paintLitLayer (juce::Graphics& g, const Light& light) const;
+    // The texts, rules and panel outlines drawn over the lit background.
+    void paintLitDetails (juce::Graphics& g, const Light& light) const;
     void drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const;
     void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float left, float right, const juce::String& caption) const;
 
@@ -131,10 +136,11 @@ private:
     bool constructed = false;
 
     // Everything painted below the logo and the meters (background, the tube's
-    // light, the header, both panels) changes only with the light shown, so it
-    // is rendered once per size, pixel scale and light, then copied.
+    // light, the header, both panels) changes only with the light shown: the
+    // background is composed for each new light, the details drawn over it,
+    // and the result copied until the light moves again.
+    LitBackground litBackground;
     juce::Image litLayer;
-    float litLayerPixelScale = 0.0f;
     Light litLayerLight;
 
     // What the window showed after the last tick, to repaint only what moved.
@@ -144,9 +150,6 @@ private:
     juce::uint32 shownLamp = 0;
     int shownInMeter = -1;
     int shownOutMeter = -1;
-    int shownTubeGlow = -1;
-    juce::uint32 shownTubeColour = 0;
-    bool shownTubePowerOff = false;
 
     juce::TooltipWindow tooltipWindow { this };
     KeyboardEntry keyboardEntry { *this };

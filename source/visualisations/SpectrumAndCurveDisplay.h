@@ -48,7 +48,8 @@ public:
 private:
     // Drains the stream and updates the spectra; returns whether they moved.
     bool readAndAnalyse();
-    void analyseSlot (int slot);
+    // Analyses one ring slot into its spectrum; returns whether any level moved.
+    bool analyseSlot (int slot);
 
     // Keys of what the two panels show apart from the live spectra; a panel
     // whose key is unchanged and whose spectra did not move needs no repaint.
