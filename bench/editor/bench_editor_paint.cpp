@@ -10,10 +10,12 @@
 // drawTubeFrame: the tube drawn without its frame cache, the worst case.
 // paintWindowLightMoving: the whole window when the tube's light on it has
 // moved since the last frame, so its lit background is drawn anew.
+// composeLight: the lit background alone composed for a new light.
 // paintRegion: only one region of the window (the clip a repaint of that
 // region gives), at 1x, to show what each part costs on its own.
 
 #include "WindowSnapshots.h"
+#include "editor/Palette.h"
 #include "processor/ParameterIDs.h"
 #include "visualisations/SpectrumAndCurveDisplay.h"
 #include "visualisations/TubeVisualComponent.h"
@@ -222,6 +224,26 @@ void paintWindowLightMoving (benchmark::State& state, int scene, float scale)
     paintFrames (state, scene, Region::whole, scale, true);
 }
 
+// The window's background composed for a new light, on its own: what a
+// moving light adds to a frame.
+void composeLight (benchmark::State& state, float scale)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    orvalis::snapshot::WindowRig rig;
+    auto& editor = rig.getEditor();
+    orvalis::LitBackground background;
+    background.prepare (editor.getBackgroundLayout(), juce::AffineTransform::scale (scale),
+                        juce::roundToInt (static_cast<float> (editor.getWidth()) * scale),
+                        juce::roundToInt (static_cast<float> (editor.getHeight()) * scale));
+    const auto glow = juce::Colour (orvalis::palette::glowColour (0.2f));
+    int frames = 0;
+    for (auto _ : state)
+    {
+        auto image = background.compose (frames++ % 2 == 0 ? 0.55f : 0.6f, glow);
+        benchmark::DoNotOptimize (image.getPixelAt (image.getWidth() / 4, image.getHeight() / 2));
+    }
+}
+
 void paintRegion (benchmark::State& state, int scene, Region region)
 {
     paintFrames (state, scene, region, 1.0f);
@@ -242,6 +264,9 @@ BENCHMARK_CAPTURE (paintWindowLightMoving, defaultState1x, 0, 1.0f)->Unit (bench
 BENCHMARK_CAPTURE (paintWindowLightMoving, highDriveOdd1x, 3, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK_CAPTURE (paintWindowLightMoving, defaultState2x, 0, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (30);
 BENCHMARK_CAPTURE (paintWindowLightMoving, highDriveOdd2x, 3, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (30);
+
+BENCHMARK_CAPTURE (composeLight, at1x, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (composeLight, at2x, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
 
 BENCHMARK_CAPTURE (paintRegion, spectrumSplit, 0, Region::spectrum)->Unit (benchmark::kMillisecond)->Iterations (100);
 BENCHMARK_CAPTURE (paintRegion, spectrumNormal, 2, Region::spectrum)->Unit (benchmark::kMillisecond)->Iterations (100);

@@ -46,9 +46,7 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
     const auto light = shownLight;
     const bool prepared = litBackground.isPreparedFor (toPixels, width, height);
     if (! prepared)
-        litBackground.prepare ({ juce::Rectangle<float> (static_cast<float> (windowWidth), static_cast<float> (windowHeight)),
-                                 tubeVisual.getBounds().toFloat(), mixerPanelArea.toFloat(), ampPanelArea.toFloat() },
-                               toPixels, width, height);
+        litBackground.prepare (getBackgroundLayout(), toPixels, width, height);
     if (! prepared || ! litLayer.isValid() || light != litLayerLight)
     {
         litLayer = litBackground.compose (light.level(), juce::Colour (light.colour));
@@ -68,6 +66,16 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
         drawMeter (g, inMeterArea.toFloat(), meterInLeft, meterInRight, "IN");
     if (g.clipRegionIntersects (outMeterArea))
         drawMeter (g, outMeterArea.toFloat(), meterOutLeft, meterOutRight, "OUT");
+}
+
+LitBackground::Layout OrvalisAudioProcessorEditor::getBackgroundLayout() const
+{
+    LitBackground::Layout layout { juce::Rectangle<float> (static_cast<float> (windowWidth), static_cast<float> (windowHeight)),
+                                   tubeVisual.getBounds().toFloat(), mixerPanelArea.toFloat(), ampPanelArea.toFloat(), {} };
+    layout.hidden.push_back (tubeVisual.getOpaqueArea() + tubeVisual.getPosition().toFloat());
+    for (const auto& area : display.getOpaqueAreas())
+        layout.hidden.push_back (area + display.getPosition().toFloat());
+    return layout;
 }
 
 float OrvalisAudioProcessorEditor::Light::level() const noexcept

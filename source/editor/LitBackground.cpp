@@ -3,6 +3,7 @@
 #include "Palette.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -46,6 +47,65 @@ namespace
         const float halfWidth = std::sqrt (halfWidth2);
         return { std::max (0, static_cast<int> (std::floor (centre.x - halfWidth))),
                  std::min (width, static_cast<int> (std::ceil (centre.x + halfWidth)) + 1) };
+    }
+    // What one row span is composed from, all held by value so the pixel
+    // loop keeps it in registers while it writes bytes.
+    struct SpanLight
+    {
+        LitBackground::RadialRow spill, panel;
+        float spillPeak, panelPeak;
+        int fillWeight;           // the panel body's alpha, out of 256
+        int bodyPassing;          // what the body lets through, out of 256
+        std::array<int, 3> towards; // the light minus the bare gradient, per channel
+        std::array<int, 3> light;
+    };
+
+    int fixedAlpha (float peak, float fraction) { return static_cast<int> (peak * std::max (fraction, 0.0f) * 65536.0f); }
+
+    void composeRowSpan (juce::uint8* line, int pixelStride, const juce::uint8* covered, int coverStride, int start,
+                         int end, const SpanLight l)
+    {
+        constexpr int stride = 8;
+        for (int x0 = start; x0 < end; x0 += stride)
+        {
+            const int x1 = std::min (x0 + stride, end);
+            int a = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0));
+            const int aStep = (fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride)) - a) / stride;
+            int g = fixedAlpha (l.panelPeak, l.panel.alphaAt (x0));
+            const int gStep = (fixedAlpha (l.panelPeak, l.panel.alphaAt (x0 + stride)) - g) / stride;
+
+            for (int x = x0; x < x1; ++x, a += aStep, g += gStep)
+            {
+                auto* pixel = reinterpret_cast<juce::PixelRGB*> (line + x * pixelStride);
+                const int cover = covered[x * coverStride];
+                const int r = pixel->getRed(), gr = pixel->getGreen(), b = pixel->getBlue();
+                if (cover == 0)
+                {
+                    // Outside the panels only the spill falls on the gradient, and stays within its range.
+                    pixel->setARGB (255, static_cast<juce::uint8> (r + ((a * l.towards[0] + 32768) >> 16)),
+                                    static_cast<juce::uint8> (gr + ((a * l.towards[1] + 32768) >> 16)),
+                                    static_cast<juce::uint8> (b + ((a * l.towards[2] + 32768) >> 16)));
+                    continue;
+                }
+                // a (1 - f), and the glow's alpha inside the panel body, both out of 65536;
+                // inside the body, away from its edge, the panel covers the pixel fully.
+                const bool inside = cover == 255;
+                const int through = inside ? (a * l.bodyPassing) >> 8
+                                           : static_cast<int> ((static_cast<juce::int64> (a)
+                                                                * (65536 - ((l.fillWeight * cover) << 8) / 255)) >> 16);
+                const int lit = inside ? g : (g * cover) / 255;
+                const int channel[] = { r, gr, b };
+                int result[3];
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    int v = channel[k] + ((through * l.towards[k] + 32768) >> 16);
+                    v += ((lit * (l.light[k] - v)) + 32768) >> 16;
+                    result[k] = std::clamp (v, 0, 255);
+                }
+                pixel->setARGB (255, static_cast<juce::uint8> (result[0]), static_cast<juce::uint8> (result[1]),
+                                static_cast<juce::uint8> (result[2]));
+            }
+        }
     }
 } // namespace
 
@@ -104,6 +164,20 @@ void LitBackground::prepare (const Layout& newLayout, const juce::AffineTransfor
     const auto ampFrom = juce::Point<float> (layout.tube.getCentreX(), amp.getY() - 8.0f);
     const auto ampTo = juce::Point<float> (layout.tube.getCentreX() + 170.0f, amp.getBottom() + 20.0f);
     ampGlow = { inPixels (ampFrom.x, ampFrom.y), ampFrom.getDistanceFrom (ampTo) * pixelsPerUnit, 0.13f };
+
+    // Whole pixels inside each hidden area, left to right.
+    hiddenPixels.clear();
+    for (const auto& area : layout.hidden)
+    {
+        const auto inside = area.transformedBy (toPixels);
+        const auto whole = juce::Rectangle<int>::leftTopRightBottom (
+                               static_cast<int> (std::ceil (inside.getX())), static_cast<int> (std::ceil (inside.getY())),
+                               static_cast<int> (std::floor (inside.getRight())), static_cast<int> (std::floor (inside.getBottom())))
+                               .getIntersection (imageBounds);
+        if (! whole.isEmpty())
+            hiddenPixels.push_back (whole);
+    }
+    std::sort (hiddenPixels.begin(), hiddenPixels.end(), [] (const auto& l, const auto& r) { return l.getX() < r.getX(); });
 
     mixerRows = pixelBounds (mixer);
     ampRows = pixelBounds (amp);
@@ -213,42 +287,28 @@ void LitBackground::composeRows (int top, int bottom, float glowLevel, juce::Col
         // along a row: it is taken exactly every few pixels and interpolated
         // between, well under an alpha step from the exact value. The pixel
         // work is in 16-bit fixed point.
-        constexpr int stride = 8;
-        constexpr float one = 65536.0f;
         const RadialRow spillRow (spills ? &spill : nullptr, y);
         const RadialRow panelRow (panelGlow, y);
         const int fillWeight = juce::roundToInt (fillAlpha * 256.0f);
         const int towards[] = { juce::roundToInt (towardsLight.r), juce::roundToInt (towardsLight.g),
                                 juce::roundToInt (towardsLight.b) };
         const int light[] = { juce::roundToInt (c.r), juce::roundToInt (c.g), juce::roundToInt (c.b) };
-        const auto fixedAlpha = [one] (float peak, float fraction) { return static_cast<int> (peak * std::max (fraction, 0.0f) * one); };
 
-        for (int x0 = start; x0 < end; x0 += stride)
+        const SpanLight spanLight { spillRow, panelRow, spillPeak, panelPeak, fillWeight, 256 - fillWeight,
+                                    { towards[0], towards[1], towards[2] }, { light[0], light[1], light[2] } };
+        const auto composeSpan = [&] (int spanStart, int spanEnd)
+        { composeRowSpan (line, out.pixelStride, covered, coverage.pixelStride, spanStart, spanEnd, spanLight); };
+
+        // The row is composed around the parts opaque children hide.
+        int from = start;
+        for (const auto& hidden : hiddenPixels)
         {
-            const int x1 = std::min (x0 + stride, end);
-            int a = fixedAlpha (spillPeak, spillRow.alphaAt (x0));
-            const int aStep = (fixedAlpha (spillPeak, spillRow.alphaAt (x0 + stride)) - a) / stride;
-            int g = fixedAlpha (panelPeak, panelRow.alphaAt (x0));
-            const int gStep = (fixedAlpha (panelPeak, panelRow.alphaAt (x0 + stride)) - g) / stride;
-
-            for (int x = x0; x < x1; ++x, a += aStep, g += gStep)
-            {
-                auto& pixel = *reinterpret_cast<juce::PixelRGB*> (line + x * out.pixelStride);
-                const int cover = covered[x * coverage.pixelStride];
-                // a (1 - f), and the glow's alpha inside the panel body, both out of 65536.
-                const int through = static_cast<int> ((static_cast<juce::int64> (a) * (65536 - ((fillWeight * cover) << 8) / 255)) >> 16);
-                const int lit = (g * cover) / 255;
-                int channel[] = { pixel.getRed(), pixel.getGreen(), pixel.getBlue() };
-                for (int k = 0; k < 3; ++k)
-                {
-                    int v = channel[k] + ((through * towards[k] + 32768) >> 16);
-                    v += ((lit * (light[k] - v)) + 32768) >> 16;
-                    channel[k] = std::clamp (v, 0, 255);
-                }
-                pixel.setARGB (255, static_cast<juce::uint8> (channel[0]), static_cast<juce::uint8> (channel[1]),
-                               static_cast<juce::uint8> (channel[2]));
-            }
+            if (y < hidden.getY() || y >= hidden.getBottom() || hidden.getRight() <= from || hidden.getX() >= end)
+                continue;
+            composeSpan (from, std::max (from, hidden.getX()));
+            from = std::max (from, hidden.getRight());
         }
+        composeSpan (from, end);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace orvalis
 {
 
@@ -25,6 +27,8 @@ public:
         juce::Rectangle<float> tube; // the light's source is its centre; an empty tube casts none
         juce::Rectangle<float> mixerPanel;
         juce::Rectangle<float> ampPanel;
+        // Areas opaque children cover completely: the light is not composed there.
+        std::vector<juce::Rectangle<float>> hidden;
     };
 
     // Below this glow level the tube casts no light.
@@ -41,7 +45,7 @@ public:
     // of the prepared size; the image is reused by the next call.
     juce::Image compose (float glowLevel, juce::Colour glow);
 
-private:
+    // A light falling off linearly from a centre to nothing at a radius.
     struct Radial
     {
         juce::Point<float> centre; // in pixels
@@ -60,6 +64,7 @@ private:
         bool shines;
     };
 
+private:
     void composeRows (int top, int bottom, float glowLevel, juce::Colour glow);
 
     Layout layout;
@@ -77,6 +82,7 @@ private:
     juce::Point<float> lightCentre;
     Radial mixerGlow, ampGlow;
     juce::Rectangle<int> mixerRows, ampRows; // the panels' pixel bounds
+    std::vector<juce::Rectangle<int>> hiddenPixels;
     float mixerFillAlpha = 0.0f, ampFillAlpha = 0.0f;
 };
 

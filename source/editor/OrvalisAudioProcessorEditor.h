@@ -49,6 +49,9 @@ public:
     juce::Rectangle<int> getMeterArea() const;
     juce::Rectangle<int> getLampArea() const;
 
+    // Where the lit background's parts are, in the layout's coordinates.
+    LitBackground::Layout getBackgroundLayout() const;
+
     void mouseDown (const juce::MouseEvent& e) override;
 
 private:

@@ -45,6 +45,9 @@ public:
     juce::Rectangle<float> getSpectrumPanelBounds() const;
     juce::Rectangle<float> getCurvePanelBounds() const;
 
+    // The parts of the two panels every paint covers with opaque pixels.
+    std::array<juce::Rectangle<float>, 2> getOpaqueAreas() const;
+
 private:
     // Drains the stream and updates the spectra; returns whether they moved.
     bool readAndAnalyse();

@@ -141,6 +141,12 @@ TubeVisualComponent::FrameKey TubeVisualComponent::currentKey (float pixelScale)
     return key;
 }
 
+juce::Rectangle<float> TubeVisualComponent::getOpaqueArea() const
+{
+    // The frame is filled inside its rounded outline.
+    return getLocalBounds().toFloat().reduced (cornerRadius);
+}
+
 bool TubeVisualComponent::hasFrameChanged() const
 {
     return ! (currentKey (paintedPixelScale) == paintedKey);

@@ -70,6 +70,9 @@ public:
     // The glow with its slight flicker, 0..1.15.
     float getGlowLevel() const;
 
+    // The part of the component every frame covers with opaque pixels, in its own coordinates.
+    juce::Rectangle<float> getOpaqueArea() const;
+
     // The caption above the tube.
     juce::String getCaptionText() const;
 
