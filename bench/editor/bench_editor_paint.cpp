@@ -15,8 +15,8 @@
 // region gives), at 1x, to show what each part costs on its own.
 
 #include "WindowSnapshots.h"
-#include "editor/Palette.h"
 #include "processor/ParameterIDs.h"
+#include "style/Palette.h"
 #include "visualisations/SpectrumAndCurveDisplay.h"
 #include "visualisations/TubeVisualComponent.h"
 

@@ -1,7 +1,7 @@
 #include "OrvalisAudioProcessorEditor.h"
 
 #include "EditorDynamics.h"
-#include "Palette.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 #include <cmath>

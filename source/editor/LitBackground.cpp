@@ -1,6 +1,6 @@
 #include "LitBackground.h"
 
-#include "Palette.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 #include <array>

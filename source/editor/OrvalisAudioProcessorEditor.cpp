@@ -1,10 +1,10 @@
 #include "OrvalisAudioProcessorEditor.h"
 
 #include "EditorDynamics.h"
-#include "Palette.h"
 #include "ReadoutText.h"
 #include "processor/ParameterIDs.h"
 #include "processor/TubePresets.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 

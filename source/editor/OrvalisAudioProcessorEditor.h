@@ -4,9 +4,9 @@
 #include "KeyboardEntry.h"
 #include "LitBackground.h"
 #include "PresetBox.h"
-#include "TubeLookAndFeel.h"
 #include "WindowSize.h"
 #include "processor/OrvalisAudioProcessor.h"
+#include "style/TubeLookAndFeel.h"
 #include "visualisations/SpectrumAndCurveDisplay.h"
 #include "visualisations/TubeVisualComponent.h"
 

@@ -1,6 +1,6 @@
 #include "SpectrumAndCurveDisplay.h"
 
-#include "editor/Palette.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/OrvalisAudioProcessor.h"
+#include "visualisations/HarmonicEstimate.h"
 #include "visualisations/LayerCache.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -40,6 +41,11 @@ public:
 
     // Smoothed level in dB of one bin of one ring slot.
     float spectrumLevel (int slot, int bin) const;
+
+    // The THD badge's colour: grey while bypassed; red above 14 %, orange above 8 %, else amber.
+    static std::uint32_t thdBadgeColour (const EngineParameters& p, const HarmonicLevels& levels);
+    // The transfer curve's colour: amber moving to orange with the odd share of the four amounts.
+    static std::uint32_t transferCurveColour (const EngineParameters& p);
 
     // The spectrum panel and the curve panel, in the component's coordinates.
     juce::Rectangle<float> getSpectrumPanelBounds() const;

@@ -1,7 +1,7 @@
 #include "visualisations/TubeVisualComponent.h"
 
 #include "OrvalisTubeArt.h"
-#include "editor/Palette.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 #include <cmath>
