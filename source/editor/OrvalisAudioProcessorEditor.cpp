@@ -41,8 +41,6 @@ namespace
     };
     constexpr std::uint32_t knobFillColours[] = { palette::oddOrange, palette::evenAmber, palette::evenAmber,
                                                   palette::textBright };
-    constexpr const char* knobIds[] = { ParameterIDs::drive, ParameterIDs::warmth, ParameterIDs::mix,
-                                        ParameterIDs::outputGain };
 
     void styleLabel (juce::Label& label, const juce::String& text, std::uint32_t colour, float height)
     {
@@ -148,41 +146,33 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
         addAndMakeVisible (ampLabels[i].value);
     }
 
-    // A parameter missing from the tree leaves its control unbound.
+    // Each control is bound to the parameter of its ID, and screen readers
+    // name it after that parameter. A parameter missing from the tree leaves
+    // its control unbound.
     auto& tree = audioProcessor.parameters;
-    const auto bindSlider = [&tree] (const char* id, juce::Slider& slider)
-    {
-        return tree.getParameter (id) != nullptr ? std::make_unique<SliderAttachment> (tree, id, slider) : nullptr;
+    const std::pair<const char*, juce::Slider*> sliderBindings[] = {
+        { ParameterIDs::h2, &harmonicSliders[0] }, { ParameterIDs::h3, &harmonicSliders[1] },
+        { ParameterIDs::h4, &harmonicSliders[2] }, { ParameterIDs::h5, &harmonicSliders[3] },
+        { ParameterIDs::drive, &ampKnobs[0] },     { ParameterIDs::warmth, &ampKnobs[1] },
+        { ParameterIDs::mix, &ampKnobs[2] },       { ParameterIDs::outputGain, &ampKnobs[3] },
     };
-    const auto bindButton = [&tree] (const char* id, juce::Button& button)
-    {
-        return tree.getParameter (id) != nullptr ? std::make_unique<ButtonAttachment> (tree, id, button) : nullptr;
+    const std::pair<const char*, juce::Button*> buttonBindings[] = {
+        { ParameterIDs::power, &powerButton },       { ParameterIDs::oversample4x, &oversampleButton },
+        { ParameterIDs::tubeEq, &tubeEqButton },     { ParameterIDs::autoGain, &autoGainButton },
+        { ParameterIDs::antiImd, &antiImdButton },
     };
-    for (size_t i = 0; i < harmonicSliders.size(); ++i)
-        sliderAttachments[i] = bindSlider (harmonicIds[i], harmonicSliders[i]);
-    for (size_t i = 0; i < ampKnobs.size(); ++i)
-        sliderAttachments[harmonicSliders.size() + i] = bindSlider (knobIds[i], ampKnobs[i]);
-    buttonAttachments[0] = bindButton (ParameterIDs::power, powerButton);
-    buttonAttachments[1] = bindButton (ParameterIDs::oversample4x, oversampleButton);
-    buttonAttachments[2] = bindButton (ParameterIDs::tubeEq, tubeEqButton);
-    buttonAttachments[3] = bindButton (ParameterIDs::autoGain, autoGainButton);
-    buttonAttachments[4] = bindButton (ParameterIDs::antiImd, antiImdButton);
-
-    // Screen readers name each control after its parameter.
-    const auto titleFrom = [&tree] (const char* id, juce::Component& control)
-    {
+    for (const auto& [id, slider] : sliderBindings)
         if (auto* parameter = tree.getParameter (id))
-            control.setTitle (parameter->getName (64));
-    };
-    for (size_t i = 0; i < harmonicSliders.size(); ++i)
-        titleFrom (harmonicIds[i], harmonicSliders[i]);
-    for (size_t i = 0; i < ampKnobs.size(); ++i)
-        titleFrom (knobIds[i], ampKnobs[i]);
-    titleFrom (ParameterIDs::power, powerButton);
-    titleFrom (ParameterIDs::oversample4x, oversampleButton);
-    titleFrom (ParameterIDs::tubeEq, tubeEqButton);
-    titleFrom (ParameterIDs::autoGain, autoGainButton);
-    titleFrom (ParameterIDs::antiImd, antiImdButton);
+        {
+            sliderAttachments.push_back (std::make_unique<SliderAttachment> (tree, id, *slider));
+            slider->setTitle (parameter->getName (64));
+        }
+    for (const auto& [id, button] : buttonBindings)
+        if (auto* parameter = tree.getParameter (id))
+        {
+            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (tree, id, *button));
+            button->setTitle (parameter->getName (64));
+        }
 
     // Any size from 70 % to 200 % of the layout, by the corner or by the host.
     setResizable (true, true);
@@ -345,12 +335,7 @@ void OrvalisAudioProcessorEditor::timerCallback()
 
     lampLevel = nextLampLevel (lampLevel, p, outputPeak);
 
-    TubeAnimation tube { tubeVisual.glow, tubeVisual.oddBalance, tubeVisual.flickerPhase, tubeVisual.powerOff };
-    advanceTubeAnimation (tube, p, juce::jlimit (0.0f, 1.0f, outputPeak));
-    tubeVisual.glow = tube.glow;
-    tubeVisual.oddBalance = tube.oddBalance;
-    tubeVisual.flickerPhase = tube.flickerPhase;
-    tubeVisual.powerOff = tube.powerOff;
+    tubeVisual.advance (p, outputPeak);
 
     display.updateAnalysis();
     repaintWhatChanged();

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace orvalis
 {
@@ -123,8 +124,8 @@ private:
     std::array<LabelPair, 4> ampLabels;
 
     // Declared after every control so they are released before the controls they bind.
-    std::array<std::unique_ptr<SliderAttachment>, 8> sliderAttachments;
-    std::array<std::unique_ptr<ButtonAttachment>, 5> buttonAttachments;
+    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
 
     float meterInLeft = 0.0f;
     float meterInRight = 0.0f;

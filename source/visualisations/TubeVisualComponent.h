@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineParameters.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -9,9 +11,9 @@ namespace orvalis
 {
 
 // The picture of the selected vacuum tube, whose heaters glow with the
-// sound. The editor owns it, writes the animation members from its timer,
-// calls repaint and installs the click handler that swaps to the next tube
-// preset; the component itself only draws.
+// sound. The editor owns it, advances its animation from its timer, calls
+// repaint when the frame changed and installs the click handler that swaps
+// to the next tube preset.
 class TubeVisualComponent : public juce::Component,
                             public juce::SettableTooltipClient
 {
@@ -58,6 +60,10 @@ public:
     // Draws the frame of the current state from a small cache of rendered
     // frames, drawing it afresh (drawFrame) only when no frame matches.
     void paint (juce::Graphics& g) override;
+
+    // One tick of the animation: glow, colour balance and flicker follow the
+    // settings and the louder smoothed output peak (0..1).
+    void advance (const EngineParameters& p, float outputPeak);
 
     // Whether the frame the current state needs differs from the one last
     // painted: the editor's timer can skip repainting a tube that looks the same.
