@@ -57,15 +57,11 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
     }
     g.drawImageTransformed (litLayer, juce::AffineTransform::scale (1.0f / pixelScale));
 
-    // The lamp and the meters move tick by tick and are drawn over the layer.
+    // The lamp moves tick by tick and is drawn over the layer.
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (layoutTransform);
     if (g.clipRegionIntersects (logoArea.expanded (6)))
         drawLogo (g, logoArea.toFloat());
-    if (g.clipRegionIntersects (inMeterArea))
-        drawMeter (g, inMeterArea.toFloat(), meterInLeft, meterInRight, "IN");
-    if (g.clipRegionIntersects (outMeterArea))
-        drawMeter (g, outMeterArea.toFloat(), meterOutLeft, meterOutRight, "OUT");
 }
 
 LitBackground::Layout OrvalisAudioProcessorEditor::getBackgroundLayout() const
@@ -102,11 +98,6 @@ juce::uint32 OrvalisAudioProcessorEditor::lampKey (float lamp) noexcept
     const auto glass = atAlpha (evenAmber, 0.45f + 0.45f * lamp).getAlpha();
     const auto filament = atAlpha (evenAmber, 0.45f + 0.55f * lamp).getAlpha();
     return 0x1000000u | (static_cast<juce::uint32> (halo) << 16) | (static_cast<juce::uint32> (glass) << 8) | filament;
-}
-
-int OrvalisAudioProcessorEditor::meterKey (float left, float right) noexcept
-{
-    return litMeterSegments (left) * (meterSegments + 1) + litMeterSegments (right);
 }
 
 void OrvalisAudioProcessorEditor::paintLitDetails (juce::Graphics& g, const Light& light) const
@@ -177,44 +168,6 @@ void OrvalisAudioProcessorEditor::drawLogo (juce::Graphics& g, juce::Rectangle<f
 
     g.setColour (colour (0xFF3A3544));
     g.fillRoundedRectangle (cx - 0.44f * r, glass.getBottom() - 2.0f, 0.88f * r, 0.32f * r, 2.0f);
-}
-
-void OrvalisAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float left, float right,
-                                             const juce::String& caption) const
-{
-    using namespace palette;
-    const float x = area.getX(), y = area.getY(), w = area.getWidth();
-    float h = area.getHeight();
-
-    const float strip = std::min (h, 14.0f);
-    g.setColour (colour (textDim));
-    g.setFont (font (9.5f));
-    g.drawText (caption, juce::Rectangle<float> (x, y + h - strip, w, strip), juce::Justification::centred, false);
-    h -= strip;
-
-    const float bx = x + 3.0f, by = y + 2.0f;
-    const float bw = std::max (w - 6.0f, 0.0f), bh = std::max (h - 4.0f, 0.0f);
-    const float barWidth = (bw - 3.0f) / 2.0f;
-    const float segmentHeight = (bh - 22.5f) / static_cast<float> (meterSegments);
-
-    const float levels[] = { left, right };
-    for (int k = 0; k < 2; ++k)
-    {
-        const float barX = bx + static_cast<float> (k) * (barWidth + 3.0f);
-        g.setColour (colour (panelFill));
-        g.fillRoundedRectangle (barX, by, barWidth, bh, 2.5f);
-
-        const int lit = litMeterSegments (levels[k]);
-        for (int i = 0; i < meterSegments; ++i)
-        {
-            const float top = by + bh - 1.5f - static_cast<float> (i + 1) * segmentHeight - 1.5f * static_cast<float> (i);
-            if (i >= lit)
-                g.setColour (colour (groove).withAlpha (byte (191)));
-            else
-                g.setColour (colour (i <= 8 ? meterGreen : (i <= 11 ? meterAmber : meterRed)));
-            g.fillRoundedRectangle (barX + 1.5f, top, barWidth - 3.0f, segmentHeight, 1.0f);
-        }
-    }
 }
 
 } // namespace orvalis

@@ -146,6 +146,9 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
         addAndMakeVisible (ampLabels[i].value);
     }
 
+    addAndMakeVisible (inMeter);
+    addAndMakeVisible (outMeter);
+
     // Each control is bound to the parameter of its ID, and screen readers
     // name it after that parameter. A parameter missing from the tree leaves
     // its control unbound.
@@ -265,6 +268,8 @@ void OrvalisAudioProcessorEditor::resized()
     outMeterArea = amp.removeFromRight (36);
     amp.removeFromRight (8);
     inMeterArea = amp.removeFromRight (36);
+    place (inMeter, inMeterArea);
+    place (outMeter, outMeterArea);
     amp.removeFromRight (14);
     const int knobColumnWidth = amp.getWidth() / 4;
     for (size_t i = 0; i < ampKnobs.size(); ++i)
@@ -327,11 +332,11 @@ void OrvalisAudioProcessorEditor::timerCallback()
 
     updateReadouts (p);
 
-    meterInLeft = followPeak (meterInLeft, audioProcessor.inputLevelLeft.load (std::memory_order_relaxed));
-    meterInRight = followPeak (meterInRight, audioProcessor.inputLevelRight.load (std::memory_order_relaxed));
-    meterOutLeft = followPeak (meterOutLeft, audioProcessor.outputLevelLeft.load (std::memory_order_relaxed));
-    meterOutRight = followPeak (meterOutRight, audioProcessor.outputLevelRight.load (std::memory_order_relaxed));
-    const float outputPeak = std::max (meterOutLeft, meterOutRight);
+    inMeter.follow (audioProcessor.inputLevelLeft.load (std::memory_order_relaxed),
+                    audioProcessor.inputLevelRight.load (std::memory_order_relaxed));
+    outMeter.follow (audioProcessor.outputLevelLeft.load (std::memory_order_relaxed),
+                     audioProcessor.outputLevelRight.load (std::memory_order_relaxed));
+    const float outputPeak = std::max (outMeter.getLeft(), outMeter.getRight());
 
     lampLevel = nextLampLevel (lampLevel, p, outputPeak);
 
@@ -349,12 +354,10 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
 
     const auto light = currentLight();
     const auto lamp = lampKey (lampLevel);
-    const int inMeter = meterKey (meterInLeft, meterInRight);
-    const int outMeter = meterKey (meterOutLeft, meterOutRight);
 
     // The light reaches over the whole window, and drawing it anew is the
     // dearest part of a frame; it glides, so it moves on at most every third
-    // tick. Everything else has its own small area.
+    // tick. The lamp has its own small area; the meters repaint themselves.
     ticksSinceLightMoved = std::min (ticksSinceLightMoved + 1, lightTicks);
     if (light != shownLight && ticksSinceLightMoved >= lightTicks)
     {
@@ -362,19 +365,11 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
         ticksSinceLightMoved = 0;
         repaint();
     }
-    else
+    else if (lamp != shownLamp)
     {
-        if (lamp != shownLamp)
-            repaintLayoutArea (logoArea.expanded (6));
-        if (inMeter != shownInMeter)
-            repaintLayoutArea (inMeterArea.expanded (1));
-        if (outMeter != shownOutMeter)
-            repaintLayoutArea (outMeterArea.expanded (1));
+        repaintLayoutArea (logoArea.expanded (6));
     }
-
     shownLamp = lamp;
-    shownInMeter = inMeter;
-    shownOutMeter = outMeter;
 }
 
 void OrvalisAudioProcessorEditor::repaintLayoutArea (juce::Rectangle<int> layoutArea)

@@ -2,6 +2,7 @@
 
 #include "ControlSliders.h"
 #include "KeyboardEntry.h"
+#include "LevelMeter.h"
 #include "LitBackground.h"
 #include "PresetBox.h"
 #include "WindowSize.h"
@@ -85,13 +86,10 @@ private:
 
     // The colour bytes the logo's lamp is drawn with; equal keys draw identical logos.
     static juce::uint32 lampKey (float lamp) noexcept;
-    // The lit segment counts of a meter's two bars.
-    static int meterKey (float left, float right) noexcept;
 
     // The texts, rules and panel outlines drawn over the lit background.
     void paintLitDetails (juce::Graphics& g, const Light& light) const;
     void drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const;
-    void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float left, float right, const juce::String& caption) const;
 
     OrvalisAudioProcessor& audioProcessor;
     TubeLookAndFeel tubeLookAndFeel;
@@ -127,10 +125,8 @@ private:
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
 
-    float meterInLeft = 0.0f;
-    float meterInRight = 0.0f;
-    float meterOutLeft = 0.0f;
-    float meterOutRight = 0.0f;
+    LevelMeter inMeter { "IN" };
+    LevelMeter outMeter { "OUT" };
     float lampLevel = 0.35f;
 
     juce::Rectangle<int> logoArea, mixerPanelArea, ampPanelArea, inMeterArea, outMeterArea;
@@ -152,8 +148,6 @@ private:
     int ticksSinceLightMoved = lightTicks;
     Light shownLight;
     juce::uint32 shownLamp = 0;
-    int shownInMeter = -1;
-    int shownOutMeter = -1;
 
     juce::TooltipWindow tooltipWindow { this };
     KeyboardEntry keyboardEntry { *this };
