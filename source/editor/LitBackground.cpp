@@ -118,13 +118,18 @@ void LitBackground::prepare (const Layout& newLayout, const juce::AffineTransfor
 
     const auto gradient = juce::ColourGradient (colour (gradientTop), 0.0f, 0.0f, colour (windowBackground), 0.0f,
                                                 layout.window.getHeight(), false);
+    // The gradient covers every pixel, the last row and column too where a
+    // window size leaves them only partly inside the layout.
+    const auto everyPixel = juce::Rectangle<float> (static_cast<float> (width), static_cast<float> (height))
+                                .transformedBy (toPixels.inverted())
+                                .getUnion (layout.window);
 
     backdrop = juce::Image (juce::Image::RGB, width, height, false);
     {
         juce::Graphics g (backdrop);
         g.addTransform (toPixels);
         g.setGradientFill (gradient);
-        g.fillRect (layout.window);
+        g.fillRect (everyPixel);
         g.setColour (colour (chip).withAlpha (mixerFill));
         g.fillRoundedRectangle (layout.mixerPanel, panelCornerRadius);
         g.setColour (colour (chip).withAlpha (ampFill));
@@ -136,7 +141,7 @@ void LitBackground::prepare (const Layout& newLayout, const juce::AffineTransfor
         juce::Graphics g (gradientColumn);
         g.addTransform (toPixels);
         g.setGradientFill (gradient);
-        g.fillRect (layout.window);
+        g.fillRect (everyPixel);
     }
 
     panelCoverage = juce::Image (juce::Image::SingleChannel, width, height, true);
