@@ -8,10 +8,15 @@
 // A full repaint should stay within 4 ms at 1x and 10 ms at 2x.
 // paintStrip, paintTube: the analysis strip or the tube picture alone.
 // drawTubeFrame: the tube drawn without its frame cache, the worst case.
+// paintWindowLightMoving: the whole window when the tube's light on it has
+// moved since the last frame, so its lit background is drawn anew.
+// composeLight: the lit background alone composed for a new light.
 // paintRegion: only one region of the window (the clip a repaint of that
 // region gives), at 1x, to show what each part costs on its own.
 
 #include "WindowSnapshots.h"
+#include "processor/ParameterIDs.h"
+#include "style/Palette.h"
 #include "visualisations/SpectrumAndCurveDisplay.h"
 #include "visualisations/TubeVisualComponent.h"
 
@@ -48,7 +53,7 @@ enum class Region
     lamp    // the glowing logo lamp at the top left
 };
 
-juce::Rectangle<int> regionBounds (juce::Component& editor, Region region)
+juce::Rectangle<int> regionBounds (orvalis::OrvalisAudioProcessorEditor& editor, Region region)
 {
     const auto strip = childBounds<orvalis::SpectrumAndCurveDisplay> (editor);
     const int spectrumWidth = juce::jmin (strip.getWidth(), static_cast<int> (0.6 * (strip.getWidth() - 10)));
@@ -63,15 +68,29 @@ juce::Rectangle<int> regionBounds (juce::Component& editor, Region region)
         case Region::tube:
             return childBounds<orvalis::TubeVisualComponent> (editor);
         case Region::meters:
-            // Where the window's layout puts the two stereo meters.
-            return { 752, 472, 80, 76 };
+            return editor.getMeterArea();
         case Region::lamp:
-            return { 14, 10, 38, 42 };
+            return editor.getLampArea();
     }
     return {};
 }
 
-void paintFrames (benchmark::State& state, int scene, Region region, float scale)
+// Between two frames: one tick of steady audio, or (lightMoving) the drive
+// turned between two settings and three ticks, so the tube's light on the
+// window has moved on before every frame.
+void advance (orvalis::snapshot::WindowRig& rig, bool lightMoving, int frame)
+{
+    if (! lightMoving)
+    {
+        rig.run (1);
+        return;
+    }
+    if (auto* drive = rig.getProcessor().parameters.getParameter (orvalis::ParameterIDs::drive))
+        drive->setValueNotifyingHost (frame % 2 == 0 ? 0.2f : 0.8f);
+    rig.run (3);
+}
+
+void paintFrames (benchmark::State& state, int scene, Region region, float scale, bool lightMoving = false)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     orvalis::snapshot::WindowRig rig;
@@ -94,16 +113,17 @@ void paintFrames (benchmark::State& state, int scene, Region region, float scale
         rig.run (1);
         paint();
     }
+    int frames = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        rig.run (1);
+        advance (rig, lightMoving, frames++);
         state.ResumeTiming();
 
         paint();
         benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
     }
-    state.SetLabel (sceneLabel (scene, scale));
+    state.SetLabel (sceneLabel (scene, scale) + (lightMoving ? ", light moving" : ""));
 }
 
 // One child of the window painted on its own, without the editor beneath.
@@ -199,6 +219,31 @@ void paintWholeWindow (benchmark::State& state, int scene, float scale)
     paintFrames (state, scene, Region::whole, scale);
 }
 
+void paintWindowLightMoving (benchmark::State& state, int scene, float scale)
+{
+    paintFrames (state, scene, Region::whole, scale, true);
+}
+
+// The window's background composed for a new light, on its own: what a
+// moving light adds to a frame.
+void composeLight (benchmark::State& state, float scale)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    orvalis::snapshot::WindowRig rig;
+    auto& editor = rig.getEditor();
+    orvalis::LitBackground background;
+    background.prepare (editor.getBackgroundLayout(), juce::AffineTransform::scale (scale),
+                        juce::roundToInt (static_cast<float> (editor.getWidth()) * scale),
+                        juce::roundToInt (static_cast<float> (editor.getHeight()) * scale));
+    const auto glow = juce::Colour (orvalis::palette::glowColour (0.2f));
+    int frames = 0;
+    for (auto _ : state)
+    {
+        auto image = background.compose (frames++ % 2 == 0 ? 0.55f : 0.6f, glow);
+        benchmark::DoNotOptimize (image.getPixelAt (image.getWidth() / 4, image.getHeight() / 2));
+    }
+}
+
 void paintRegion (benchmark::State& state, int scene, Region region)
 {
     paintFrames (state, scene, region, 1.0f);
@@ -214,6 +259,14 @@ BENCHMARK_CAPTURE (paintWholeWindow, defaultState2x, 0, 2.0f)->Unit (benchmark::
 BENCHMARK_CAPTURE (paintWholeWindow, powerOff2x, 1, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
 BENCHMARK_CAPTURE (paintWholeWindow, splitOff2x, 2, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
 BENCHMARK_CAPTURE (paintWholeWindow, highDriveOdd2x, 3, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
+
+BENCHMARK_CAPTURE (paintWindowLightMoving, defaultState1x, 0, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (60);
+BENCHMARK_CAPTURE (paintWindowLightMoving, highDriveOdd1x, 3, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (60);
+BENCHMARK_CAPTURE (paintWindowLightMoving, defaultState2x, 0, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (30);
+BENCHMARK_CAPTURE (paintWindowLightMoving, highDriveOdd2x, 3, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (30);
+
+BENCHMARK_CAPTURE (composeLight, at1x, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK_CAPTURE (composeLight, at2x, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);
 
 BENCHMARK_CAPTURE (paintRegion, spectrumSplit, 0, Region::spectrum)->Unit (benchmark::kMillisecond)->Iterations (100);
 BENCHMARK_CAPTURE (paintRegion, spectrumNormal, 2, Region::spectrum)->Unit (benchmark::kMillisecond)->Iterations (100);

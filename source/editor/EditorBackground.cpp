@@ -1,7 +1,7 @@
 #include "OrvalisAudioProcessorEditor.h"
 
 #include "EditorDynamics.h"
-#include "Palette.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,48 +11,21 @@ namespace orvalis
 
 namespace
 {
-    // Below this glow level the tube casts no light on the window.
-    constexpr float glowVisible = 0.02f;
     constexpr float lampLit = 0.01f;
 
     // The window light's resolution: one step moves the brightest glow (the
     // spill's centre, 0.24 of full alpha) by less than a quarter of an alpha step.
     constexpr int lightSteps = 256;
-    // The tube's flicker repaints it once the glow moved by 1/128.
-    constexpr int tubeGlowSteps = 128;
 
     juce::uint8 byte (int value) { return static_cast<juce::uint8> (value); }
 
-    // A radial gradient that fades to nothing leaves every pixel beyond its
-    // radius unchanged, so only the part of the area inside the circle's
-    // bounding box is filled: same picture, a fraction of the pixel work.
-    void fillRadial (juce::Graphics& g, const juce::ColourGradient& gradient, juce::Rectangle<float> area)
-    {
-        const float radius = gradient.point1.getDistanceFrom (gradient.point2);
-        const auto reach = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (gradient.point1);
-        g.setGradientFill (gradient);
-        g.fillRect (area.getIntersection (reach));
-    }
-
-    void paintPanel (juce::Graphics& g, juce::Rectangle<float> panel, juce::uint8 fillAlpha, float glowLevel,
-                     const juce::ColourGradient& glow, const juce::ColourGradient& outline,
-                     const char* title, float titleWidth)
+    // A panel's outline, lit on the side facing the tube, and its title.
+    void paintPanelEdge (juce::Graphics& g, juce::Rectangle<float> panel, const juce::ColourGradient& outline,
+                         const char* title, float titleWidth)
     {
         using namespace palette;
-        g.setColour (colour (chip).withAlpha (fillAlpha));
-        g.fillRoundedRectangle (panel, 10.0f);
-
-        if (glowLevel > glowVisible)
-        {
-            const juce::Graphics::ScopedSaveState saved (g);
-            juce::Path clip;
-            clip.addRoundedRectangle (panel, 10.0f);
-            g.reduceClipRegion (clip);
-            fillRadial (g, glow, panel);
-        }
-
         g.setGradientFill (outline);
-        g.drawRoundedRectangle (panel, 10.0f, 1.2f);
+        g.drawRoundedRectangle (panel, LitBackground::panelCornerRadius, 1.2f);
 
         g.setColour (colour (textDim));
         g.setFont (font (10.5f));
@@ -69,29 +42,36 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
     if (width <= 0 || height <= 0)
         return;
 
+    const auto toPixels = layoutTransform.scaled (pixelScale);
     const auto light = shownLight;
-    if (pixelScale != litLayerPixelScale || litLayer.getWidth() != width || litLayer.getHeight() != height
-        || light != litLayerLight)
+    const bool prepared = litBackground.isPreparedFor (toPixels, width, height);
+    if (! prepared)
+        litBackground.prepare (getBackgroundLayout(), toPixels, width, height);
+    if (! prepared || ! litLayer.isValid() || light != litLayerLight)
     {
-        if (litLayer.getWidth() != width || litLayer.getHeight() != height)
-            litLayer = juce::Image (juce::Image::RGB, width, height, false);
+        litLayer = litBackground.compose (light.level(), juce::Colour (light.colour));
         juce::Graphics layer (litLayer);
-        layer.addTransform (layoutTransform.scaled (pixelScale));
-        paintLitLayer (layer, light);
-        litLayerPixelScale = pixelScale;
+        layer.addTransform (toPixels);
+        paintLitDetails (layer, light);
         litLayerLight = light;
     }
     g.drawImageTransformed (litLayer, juce::AffineTransform::scale (1.0f / pixelScale));
 
-    // The lamp and the meters move tick by tick and are drawn over the layer.
+    // The lamp moves tick by tick and is drawn over the layer.
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (layoutTransform);
     if (g.clipRegionIntersects (logoArea.expanded (6)))
         drawLogo (g, logoArea.toFloat());
-    if (g.clipRegionIntersects (inMeterArea))
-        drawMeter (g, inMeterArea.toFloat(), meterInLeft, meterInRight, "IN");
-    if (g.clipRegionIntersects (outMeterArea))
-        drawMeter (g, outMeterArea.toFloat(), meterOutLeft, meterOutRight, "OUT");
+}
+
+LitBackground::Layout OrvalisAudioProcessorEditor::getBackgroundLayout() const
+{
+    LitBackground::Layout layout { juce::Rectangle<float> (static_cast<float> (windowWidth), static_cast<float> (windowHeight)),
+                                   tubeVisual.getBounds().toFloat(), mixerPanelArea.toFloat(), ampPanelArea.toFloat(), {} };
+    layout.hidden.push_back (tubeVisual.getOpaqueArea() + tubeVisual.getPosition().toFloat());
+    for (const auto& area : display.getOpaqueAreas())
+        layout.hidden.push_back (area + display.getPosition().toFloat());
+    return layout;
 }
 
 float OrvalisAudioProcessorEditor::Light::level() const noexcept
@@ -108,11 +88,6 @@ OrvalisAudioProcessorEditor::Light OrvalisAudioProcessorEditor::currentLight() c
     return { juce::roundToInt (level * static_cast<float> (lightSteps)), palette::glowColour (tubeVisual.oddBalance).getARGB() };
 }
 
-int OrvalisAudioProcessorEditor::tubeGlowStep() const
-{
-    return juce::roundToInt (tubeVisual.getGlowLevel() * static_cast<float> (tubeGlowSteps));
-}
-
 juce::uint32 OrvalisAudioProcessorEditor::lampKey (float lamp) noexcept
 {
     using namespace palette;
@@ -125,34 +100,13 @@ juce::uint32 OrvalisAudioProcessorEditor::lampKey (float lamp) noexcept
     return 0x1000000u | (static_cast<juce::uint32> (halo) << 16) | (static_cast<juce::uint32> (glass) << 8) | filament;
 }
 
-int OrvalisAudioProcessorEditor::meterKey (float left, float right) noexcept
-{
-    return litMeterSegments (left) * (meterSegments + 1) + litMeterSegments (right);
-}
-
-void OrvalisAudioProcessorEditor::paintLitLayer (juce::Graphics& g, const Light& light) const
+void OrvalisAudioProcessorEditor::paintLitDetails (juce::Graphics& g, const Light& light) const
 {
     using namespace palette;
     const auto width = static_cast<float> (windowWidth);
-
-    g.setGradientFill (juce::ColourGradient (colour (0xFF17151C), 0.0f, 0.0f,
-                                             colour (windowBackground), 0.0f, static_cast<float> (windowHeight), false));
-    g.fillRect (juce::Rectangle<int> (windowWidth, windowHeight));
-
     const float glowLevel = light.level();
     const auto glow = juce::Colour (light.colour);
-    const auto tubeBounds = tubeVisual.getBounds();
-    const auto tubeCentre = tubeBounds.getCentre().toFloat();
-
-    // The warm light the tube spills over the whole window.
-    if (glowLevel > glowVisible && tubeBounds.getWidth() > 0 && tubeBounds.getHeight() > 0)
-    {
-        const float reach = (0.75f + 0.35f * glowLevel) * 360.0f;
-        fillRadial (g,
-                    juce::ColourGradient (atAlpha (glow, 0.24f * glowLevel), tubeCentre.x, tubeCentre.y,
-                                          atAlpha (glow, 0.0f), tubeCentre.x + reach, tubeCentre.y, true),
-                    juce::Rectangle<float> (width, static_cast<float> (windowHeight)));
-    }
+    const float tubeX = tubeVisual.getBounds().toFloat().getCentreX();
 
     if (width - 14.0f > 14.0f)
     {
@@ -171,22 +125,17 @@ void OrvalisAudioProcessorEditor::paintLitLayer (juce::Graphics& g, const Light&
     {
         const auto panel = mixerPanelArea.toFloat();
         const float midY = panel.getCentreY();
-        paintPanel (g, panel, byte (240), glowLevel,
-                    juce::ColourGradient (atAlpha (glow, 0.15f * glowLevel), panel.getX() - 10.0f, midY,
-                                          atAlpha (glow, 0.0f), panel.getX() + 190.0f, midY, true),
-                    juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.45f * glowLevel), panel.getX(), midY,
-                                          colour (outline), panel.getX() + 140.0f, midY, false),
-                    "HARMONIC ORDER MIXER  (CHEBYSHEV SYNTHESIS)", 340.0f);
+        paintPanelEdge (g, panel,
+                        juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.45f * glowLevel), panel.getX(), midY,
+                                              colour (outline), panel.getX() + 140.0f, midY, false),
+                        "HARMONIC ORDER MIXER  (CHEBYSHEV SYNTHESIS)", 340.0f);
     }
     {
         const auto panel = ampPanelArea.toFloat();
-        const float cx = tubeCentre.x;
-        paintPanel (g, panel, byte (242), glowLevel,
-                    juce::ColourGradient (atAlpha (glow, 0.13f * glowLevel), cx, panel.getY() - 8.0f,
-                                          atAlpha (glow, 0.0f), cx + 170.0f, panel.getBottom() + 20.0f, true),
-                    juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.36f * glowLevel), cx, panel.getY(),
-                                          colour (outline), cx + 180.0f, panel.getBottom(), false),
-                    "AMPLIFIER STAGE", 180.0f);
+        paintPanelEdge (g, panel,
+                        juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.36f * glowLevel), tubeX, panel.getY(),
+                                              colour (outline), tubeX + 180.0f, panel.getBottom(), false),
+                        "AMPLIFIER STAGE", 180.0f);
     }
 }
 
@@ -219,44 +168,6 @@ void OrvalisAudioProcessorEditor::drawLogo (juce::Graphics& g, juce::Rectangle<f
 
     g.setColour (colour (0xFF3A3544));
     g.fillRoundedRectangle (cx - 0.44f * r, glass.getBottom() - 2.0f, 0.88f * r, 0.32f * r, 2.0f);
-}
-
-void OrvalisAudioProcessorEditor::drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float left, float right,
-                                             const juce::String& caption) const
-{
-    using namespace palette;
-    const float x = area.getX(), y = area.getY(), w = area.getWidth();
-    float h = area.getHeight();
-
-    const float strip = std::min (h, 14.0f);
-    g.setColour (colour (textDim));
-    g.setFont (font (9.5f));
-    g.drawText (caption, juce::Rectangle<float> (x, y + h - strip, w, strip), juce::Justification::centred, false);
-    h -= strip;
-
-    const float bx = x + 3.0f, by = y + 2.0f;
-    const float bw = std::max (w - 6.0f, 0.0f), bh = std::max (h - 4.0f, 0.0f);
-    const float barWidth = (bw - 3.0f) / 2.0f;
-    const float segmentHeight = (bh - 22.5f) / static_cast<float> (meterSegments);
-
-    const float levels[] = { left, right };
-    for (int k = 0; k < 2; ++k)
-    {
-        const float barX = bx + static_cast<float> (k) * (barWidth + 3.0f);
-        g.setColour (colour (panelFill));
-        g.fillRoundedRectangle (barX, by, barWidth, bh, 2.5f);
-
-        const int lit = litMeterSegments (levels[k]);
-        for (int i = 0; i < meterSegments; ++i)
-        {
-            const float top = by + bh - 1.5f - static_cast<float> (i + 1) * segmentHeight - 1.5f * static_cast<float> (i);
-            if (i >= lit)
-                g.setColour (colour (groove).withAlpha (byte (191)));
-            else
-                g.setColour (colour (i <= 8 ? meterGreen : (i <= 11 ? meterAmber : meterRed)));
-            g.fillRoundedRectangle (barX + 1.5f, top, barWidth - 3.0f, segmentHeight, 1.0f);
-        }
-    }
 }
 
 } // namespace orvalis

@@ -1,10 +1,10 @@
 #include "OrvalisAudioProcessorEditor.h"
 
 #include "EditorDynamics.h"
-#include "Palette.h"
 #include "ReadoutText.h"
 #include "processor/ParameterIDs.h"
 #include "processor/TubePresets.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 
@@ -41,8 +41,6 @@ namespace
     };
     constexpr std::uint32_t knobFillColours[] = { palette::oddOrange, palette::evenAmber, palette::evenAmber,
                                                   palette::textBright };
-    constexpr const char* knobIds[] = { ParameterIDs::drive, ParameterIDs::warmth, ParameterIDs::mix,
-                                        ParameterIDs::outputGain };
 
     void styleLabel (juce::Label& label, const juce::String& text, std::uint32_t colour, float height)
     {
@@ -148,41 +146,36 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
         addAndMakeVisible (ampLabels[i].value);
     }
 
-    // A parameter missing from the tree leaves its control unbound.
-    auto& tree = audioProcessor.parameters;
-    const auto bindSlider = [&tree] (const char* id, juce::Slider& slider)
-    {
-        return tree.getParameter (id) != nullptr ? std::make_unique<SliderAttachment> (tree, id, slider) : nullptr;
-    };
-    const auto bindButton = [&tree] (const char* id, juce::Button& button)
-    {
-        return tree.getParameter (id) != nullptr ? std::make_unique<ButtonAttachment> (tree, id, button) : nullptr;
-    };
-    for (size_t i = 0; i < harmonicSliders.size(); ++i)
-        sliderAttachments[i] = bindSlider (harmonicIds[i], harmonicSliders[i]);
-    for (size_t i = 0; i < ampKnobs.size(); ++i)
-        sliderAttachments[harmonicSliders.size() + i] = bindSlider (knobIds[i], ampKnobs[i]);
-    buttonAttachments[0] = bindButton (ParameterIDs::power, powerButton);
-    buttonAttachments[1] = bindButton (ParameterIDs::oversample4x, oversampleButton);
-    buttonAttachments[2] = bindButton (ParameterIDs::tubeEq, tubeEqButton);
-    buttonAttachments[3] = bindButton (ParameterIDs::autoGain, autoGainButton);
-    buttonAttachments[4] = bindButton (ParameterIDs::antiImd, antiImdButton);
+    addAndMakeVisible (inMeter);
+    addAndMakeVisible (outMeter);
 
-    // Screen readers name each control after its parameter.
-    const auto titleFrom = [&tree] (const char* id, juce::Component& control)
-    {
-        if (auto* parameter = tree.getParameter (id))
-            control.setTitle (parameter->getName (64));
+    // Each control is bound to the parameter of its ID, and screen readers
+    // name it after that parameter. A parameter missing from the tree leaves
+    // its control unbound.
+    auto& tree = audioProcessor.parameters;
+    const std::pair<const char*, juce::Slider*> sliderBindings[] = {
+        { ParameterIDs::h2, &harmonicSliders[0] }, { ParameterIDs::h3, &harmonicSliders[1] },
+        { ParameterIDs::h4, &harmonicSliders[2] }, { ParameterIDs::h5, &harmonicSliders[3] },
+        { ParameterIDs::drive, &ampKnobs[0] },     { ParameterIDs::warmth, &ampKnobs[1] },
+        { ParameterIDs::mix, &ampKnobs[2] },       { ParameterIDs::outputGain, &ampKnobs[3] },
     };
-    for (size_t i = 0; i < harmonicSliders.size(); ++i)
-        titleFrom (harmonicIds[i], harmonicSliders[i]);
-    for (size_t i = 0; i < ampKnobs.size(); ++i)
-        titleFrom (knobIds[i], ampKnobs[i]);
-    titleFrom (ParameterIDs::power, powerButton);
-    titleFrom (ParameterIDs::oversample4x, oversampleButton);
-    titleFrom (ParameterIDs::tubeEq, tubeEqButton);
-    titleFrom (ParameterIDs::autoGain, autoGainButton);
-    titleFrom (ParameterIDs::antiImd, antiImdButton);
+    const std::pair<const char*, juce::Button*> buttonBindings[] = {
+        { ParameterIDs::power, &powerButton },       { ParameterIDs::oversample4x, &oversampleButton },
+        { ParameterIDs::tubeEq, &tubeEqButton },     { ParameterIDs::autoGain, &autoGainButton },
+        { ParameterIDs::antiImd, &antiImdButton },
+    };
+    for (const auto& [id, slider] : sliderBindings)
+        if (auto* parameter = tree.getParameter (id))
+        {
+            sliderAttachments.push_back (std::make_unique<SliderAttachment> (tree, id, *slider));
+            slider->setTitle (parameter->getName (64));
+        }
+    for (const auto& [id, button] : buttonBindings)
+        if (auto* parameter = tree.getParameter (id))
+        {
+            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (tree, id, *button));
+            button->setTitle (parameter->getName (64));
+        }
 
     // Any size from 70 % to 200 % of the layout, by the corner or by the host.
     setResizable (true, true);
@@ -275,6 +268,8 @@ void OrvalisAudioProcessorEditor::resized()
     outMeterArea = amp.removeFromRight (36);
     amp.removeFromRight (8);
     inMeterArea = amp.removeFromRight (36);
+    place (inMeter, inMeterArea);
+    place (outMeter, outMeterArea);
     amp.removeFromRight (14);
     const int knobColumnWidth = amp.getWidth() / 4;
     for (size_t i = 0; i < ampKnobs.size(); ++i)
@@ -302,6 +297,21 @@ float OrvalisAudioProcessorEditor::getLayoutScale() const noexcept
     return static_cast<float> (getWidth()) / static_cast<float> (windowWidth);
 }
 
+juce::Rectangle<int> OrvalisAudioProcessorEditor::getMeterArea() const
+{
+    return toWindowArea (inMeterArea.getUnion (outMeterArea));
+}
+
+juce::Rectangle<int> OrvalisAudioProcessorEditor::getLampArea() const
+{
+    return toWindowArea (logoArea);
+}
+
+juce::Rectangle<int> OrvalisAudioProcessorEditor::toWindowArea (juce::Rectangle<int> layoutArea) const
+{
+    return layoutArea.toFloat().transformedBy (layoutTransform).getSmallestIntegerContainer();
+}
+
 void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 {
     // Heard for clicks on every child too: a click takes the keyboard focus
@@ -322,20 +332,15 @@ void OrvalisAudioProcessorEditor::timerCallback()
 
     updateReadouts (p);
 
-    meterInLeft = followPeak (meterInLeft, audioProcessor.inputLevelLeft.load (std::memory_order_relaxed));
-    meterInRight = followPeak (meterInRight, audioProcessor.inputLevelRight.load (std::memory_order_relaxed));
-    meterOutLeft = followPeak (meterOutLeft, audioProcessor.outputLevelLeft.load (std::memory_order_relaxed));
-    meterOutRight = followPeak (meterOutRight, audioProcessor.outputLevelRight.load (std::memory_order_relaxed));
-    const float outputPeak = std::max (meterOutLeft, meterOutRight);
+    inMeter.follow (audioProcessor.inputLevelLeft.load (std::memory_order_relaxed),
+                    audioProcessor.inputLevelRight.load (std::memory_order_relaxed));
+    outMeter.follow (audioProcessor.outputLevelLeft.load (std::memory_order_relaxed),
+                     audioProcessor.outputLevelRight.load (std::memory_order_relaxed));
+    const float outputPeak = std::max (outMeter.getLeft(), outMeter.getRight());
 
     lampLevel = nextLampLevel (lampLevel, p, outputPeak);
 
-    TubeAnimation tube { tubeVisual.glow, tubeVisual.oddBalance, tubeVisual.flickerPhase, tubeVisual.powerOff };
-    advanceTubeAnimation (tube, p, juce::jlimit (0.0f, 1.0f, outputPeak));
-    tubeVisual.glow = tube.glow;
-    tubeVisual.oddBalance = tube.oddBalance;
-    tubeVisual.flickerPhase = tube.flickerPhase;
-    tubeVisual.powerOff = tube.powerOff;
+    tubeVisual.advance (p, outputPeak);
 
     display.updateAnalysis();
     repaintWhatChanged();
@@ -343,25 +348,16 @@ void OrvalisAudioProcessorEditor::timerCallback()
 
 void OrvalisAudioProcessorEditor::repaintWhatChanged()
 {
-    // The tube repaints when its glow moved by a visible step, its colour or its power state changed.
-    const int tubeGlow = tubeGlowStep();
-    const auto tubeColour = palette::glowColour (tubeVisual.oddBalance).getARGB();
-    if (tubeGlow != shownTubeGlow || tubeColour != shownTubeColour || tubeVisual.powerOff != shownTubePowerOff)
-    {
-        shownTubeGlow = tubeGlow;
-        shownTubeColour = tubeColour;
-        shownTubePowerOff = tubeVisual.powerOff;
+    // The tube knows whether the frame it would draw now differs from the one on screen.
+    if (tubeVisual.hasFrameChanged())
         tubeVisual.repaint();
-    }
 
     const auto light = currentLight();
     const auto lamp = lampKey (lampLevel);
-    const int inMeter = meterKey (meterInLeft, meterInRight);
-    const int outMeter = meterKey (meterOutLeft, meterOutRight);
 
     // The light reaches over the whole window, and drawing it anew is the
     // dearest part of a frame; it glides, so it moves on at most every third
-    // tick. Everything else has its own small area.
+    // tick. The lamp has its own small area; the meters repaint themselves.
     ticksSinceLightMoved = std::min (ticksSinceLightMoved + 1, lightTicks);
     if (light != shownLight && ticksSinceLightMoved >= lightTicks)
     {
@@ -369,24 +365,16 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
         ticksSinceLightMoved = 0;
         repaint();
     }
-    else
+    else if (lamp != shownLamp)
     {
-        if (lamp != shownLamp)
-            repaintLayoutArea (logoArea.expanded (6));
-        if (inMeter != shownInMeter)
-            repaintLayoutArea (inMeterArea.expanded (1));
-        if (outMeter != shownOutMeter)
-            repaintLayoutArea (outMeterArea.expanded (1));
+        repaintLayoutArea (logoArea.expanded (6));
     }
-
     shownLamp = lamp;
-    shownInMeter = inMeter;
-    shownOutMeter = outMeter;
 }
 
 void OrvalisAudioProcessorEditor::repaintLayoutArea (juce::Rectangle<int> layoutArea)
 {
-    repaint (layoutArea.toFloat().transformedBy (layoutTransform).getSmallestIntegerContainer().expanded (1));
+    repaint (toWindowArea (layoutArea).expanded (1));
 }
 
 void OrvalisAudioProcessorEditor::updateReadouts (const EngineParameters& p)

@@ -2,10 +2,12 @@
 
 #include "ControlSliders.h"
 #include "KeyboardEntry.h"
+#include "LevelMeter.h"
+#include "LitBackground.h"
 #include "PresetBox.h"
-#include "TubeLookAndFeel.h"
 #include "WindowSize.h"
 #include "processor/OrvalisAudioProcessor.h"
+#include "style/TubeLookAndFeel.h"
 #include "visualisations/SpectrumAndCurveDisplay.h"
 #include "visualisations/TubeVisualComponent.h"
 
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace orvalis
 {
@@ -44,6 +47,13 @@ public:
     // The factor from the layout's 860 x 568 coordinates to the window's.
     float getLayoutScale() const noexcept;
 
+    // Where the two level meters and the logo's lamp are drawn, in the window's coordinates.
+    juce::Rectangle<int> getMeterArea() const;
+    juce::Rectangle<int> getLampArea() const;
+
+    // Where the lit background's parts are, in the layout's coordinates.
+    LitBackground::Layout getBackgroundLayout() const;
+
     void mouseDown (const juce::MouseEvent& e) override;
 
 private:
@@ -58,6 +68,7 @@ private:
     void tubeClicked();
     void updateReadouts (const EngineParameters& p);
     void place (juce::Component& child, juce::Rectangle<int> layoutBounds);
+    juce::Rectangle<int> toWindowArea (juce::Rectangle<int> layoutArea) const;
     void repaintLayoutArea (juce::Rectangle<int> layoutArea);
     void repaintWhatChanged();
 
@@ -75,14 +86,10 @@ private:
 
     // The colour bytes the logo's lamp is drawn with; equal keys draw identical logos.
     static juce::uint32 lampKey (float lamp) noexcept;
-    // The lit segment counts of a meter's two bars.
-    static int meterKey (float left, float right) noexcept;
-    // A step of the tube's flickering glow large enough to see.
-    int tubeGlowStep() const;
 
-    void paintLitLayer (juce::Graphics& g, const Light& light) const;
+    // The texts, rules and panel outlines drawn over the lit background.
+    void paintLitDetails (juce::Graphics& g, const Light& light) const;
     void drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const;
-    void drawMeter (juce::Graphics& g, juce::Rectangle<float> area, float left, float right, const juce::String& caption) const;
 
     OrvalisAudioProcessor& audioProcessor;
     TubeLookAndFeel tubeLookAndFeel;
@@ -115,13 +122,11 @@ private:
     std::array<LabelPair, 4> ampLabels;
 
     // Declared after every control so they are released before the controls they bind.
-    std::array<std::unique_ptr<SliderAttachment>, 8> sliderAttachments;
-    std::array<std::unique_ptr<ButtonAttachment>, 5> buttonAttachments;
+    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
 
-    float meterInLeft = 0.0f;
-    float meterInRight = 0.0f;
-    float meterOutLeft = 0.0f;
-    float meterOutRight = 0.0f;
+    LevelMeter inMeter { "IN" };
+    LevelMeter outMeter { "OUT" };
     float lampLevel = 0.35f;
 
     juce::Rectangle<int> logoArea, mixerPanelArea, ampPanelArea, inMeterArea, outMeterArea;
@@ -131,10 +136,11 @@ private:
     bool constructed = false;
 
     // Everything painted below the logo and the meters (background, the tube's
-    // light, the header, both panels) changes only with the light shown, so it
-    // is rendered once per size, pixel scale and light, then copied.
+    // light, the header, both panels) changes only with the light shown: the
+    // background is composed for each new light, the details drawn over it,
+    // and the result copied until the light moves again.
+    LitBackground litBackground;
     juce::Image litLayer;
-    float litLayerPixelScale = 0.0f;
     Light litLayerLight;
 
     // What the window showed after the last tick, to repaint only what moved.
@@ -142,11 +148,6 @@ private:
     int ticksSinceLightMoved = lightTicks;
     Light shownLight;
     juce::uint32 shownLamp = 0;
-    int shownInMeter = -1;
-    int shownOutMeter = -1;
-    int shownTubeGlow = -1;
-    juce::uint32 shownTubeColour = 0;
-    bool shownTubePowerOff = false;
 
     juce::TooltipWindow tooltipWindow { this };
     KeyboardEntry keyboardEntry { *this };

@@ -1,6 +1,5 @@
 #include "HarmonicEstimate.h"
 
-#include "editor/Palette.h"
 #include "engine/HarmonicShaper.h"
 
 #include <algorithm>
@@ -25,17 +24,6 @@ HarmonicLevels estimateHarmonicLevels (const EngineParameters& p)
     levels.level5 = static_cast<float> (l5);
     levels.thdPercent = static_cast<float> (100.0 * std::sqrt (l2 * l2 + l3 * l3 + l4 * l4 + l5 * l5));
     return levels;
-}
-
-std::uint32_t thdBadgeColour (const EngineParameters& p, const HarmonicLevels& levels)
-{
-    if (p.bypassed)
-        return palette::textDim;
-    if (levels.thdPercent > 14.0f)
-        return 0xFFFF4D4D;
-    if (levels.thdPercent > 8.0f)
-        return palette::oddOrange;
-    return palette::evenAmber;
 }
 
 namespace

@@ -22,9 +22,6 @@ struct HarmonicLevels
 
 HarmonicLevels estimateHarmonicLevels (const EngineParameters& p);
 
-// Grey while bypassed; red above 14 %, orange above 8 %, else amber.
-std::uint32_t thdBadgeColour (const EngineParameters& p, const HarmonicLevels& levels);
-
 // The harmonic meters read a level in dB on a scale from meterFloorDb
 // (empty) to meterTopDb (full): the largest level any order reaches,
 // 0.36, is -8.9 dB, and the presets' levels that are not zero lie between

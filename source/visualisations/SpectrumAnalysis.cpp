@@ -12,6 +12,9 @@ namespace
     constexpr float idleFallDb = 1.5f;
     constexpr float riseCoefficient = 0.55f;
     constexpr float fallCoefficient = 0.16f;
+    // A level this close to its target has arrived; snapping it there lets a
+    // settled spectrum (silence, a held tone's floor) stop moving and repainting.
+    constexpr float settledDb = 0.01f;
 
     // With the window's coefficients summing to the FFT size, a sine of
     // amplitude A centred on a bin gives a magnitude of 1024·A: this makes a
@@ -44,32 +47,31 @@ bool SpectrumAndCurveDisplay::readAndAnalyse()
 
     if (anyArrived)
     {
+        bool moved = false;
         if (isSplitView())
             for (int slot = 1; slot < numSlots; ++slot)
-                analyseSlot (slot);
+                moved = analyseSlot (slot) || moved;
         else
-            analyseSlot (0);
+            moved = analyseSlot (0);
+        return moved;
     }
-    else
+
+    // No audio is being processed at all: every line sinks to the floor,
+    // and once all of them lie there nothing moves any more.
+    bool sank = false;
+    for (auto& spectrum : spectra)
     {
-        // No audio is being processed at all: every line sinks to the floor,
-        // and once all of them lie there nothing moves any more.
-        bool sank = false;
-        for (auto& spectrum : spectra)
+        for (auto& level : spectrum)
         {
-            for (auto& level : spectrum)
-            {
-                const float lowered = std::max (level - idleFallDb, floorDb);
-                sank = sank || lowered != level;
-                level = lowered;
-            }
+            const float lowered = std::max (level - idleFallDb, floorDb);
+            sank = sank || lowered != level;
+            level = lowered;
         }
-        return sank;
     }
-    return true;
+    return sank;
 }
 
-void SpectrumAndCurveDisplay::analyseSlot (int slot)
+bool SpectrumAndCurveDisplay::analyseSlot (int slot)
 {
     const auto& ring = rings[static_cast<size_t> (slot)];
     for (int i = 0; i < fftSize; ++i)
@@ -80,13 +82,18 @@ void SpectrumAndCurveDisplay::analyseSlot (int slot)
     fft.performFrequencyOnlyForwardTransform (fftBuffer.data(), false);
 
     auto& spectrum = spectra[static_cast<size_t> (slot)];
+    bool moved = false;
     for (int k = 0; k < numBins; ++k)
     {
         const float magnitude = fftBuffer[static_cast<size_t> (k)] * magnitudeScale;
         const float target = juce::jlimit (floorDb, 0.0f, 20.0f * std::log10 (std::max (magnitude, 1.0e-6f)));
         auto& level = spectrum[static_cast<size_t> (k)];
-        level += (target > level ? riseCoefficient : fallCoefficient) * (target - level);
+        const float next = level + (target > level ? riseCoefficient : fallCoefficient) * (target - level);
+        const float arrived = std::abs (target - next) < settledDb ? target : next;
+        moved = moved || arrived != level;
+        level = arrived;
     }
+    return moved;
 }
 
 float SpectrumAndCurveDisplay::spectrumLevel (int slot, int bin) const

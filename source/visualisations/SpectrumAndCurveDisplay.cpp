@@ -1,11 +1,16 @@
 #include "SpectrumAndCurveDisplay.h"
 
-#include "editor/Palette.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 
 namespace orvalis
 {
+
+namespace
+{
+    constexpr float panelCornerRadius = 8.0f;
+} // namespace
 
 SpectrumAndCurveDisplay::SpectrumAndCurveDisplay (OrvalisAudioProcessor& processorToShow)
     : processor (processorToShow)
@@ -66,6 +71,12 @@ juce::Rectangle<float> SpectrumAndCurveDisplay::getCurvePanelBounds() const
     return { spectrumWidth + gap, 0.0f, width - spectrumWidth - gap, static_cast<float> (getHeight()) };
 }
 
+std::array<juce::Rectangle<float>, 2> SpectrumAndCurveDisplay::getOpaqueAreas() const
+{
+    // Each panel is filled inside its rounded outline.
+    return { getSpectrumPanelBounds().reduced (panelCornerRadius), getCurvePanelBounds().reduced (panelCornerRadius) };
+}
+
 void SpectrumAndCurveDisplay::paint (juce::Graphics& g)
 {
     paintSpectrumPanel (g, getSpectrumPanelBounds());
@@ -90,9 +101,9 @@ void SpectrumAndCurveDisplay::drawPanelFrame (juce::Graphics& g, juce::Rectangle
 {
     using namespace palette;
     g.setColour (colour (panelFill));
-    g.fillRoundedRectangle (panel, 8.0f);
+    g.fillRoundedRectangle (panel, panelCornerRadius);
     g.setColour (colour (outline));
-    g.drawRoundedRectangle (panel, 8.0f, 1.2f);
+    g.drawRoundedRectangle (panel, panelCornerRadius, 1.2f);
 
     g.setColour (colour (textDim));
     g.setFont (font (10.5f));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/OrvalisAudioProcessor.h"
+#include "visualisations/HarmonicEstimate.h"
 #include "visualisations/LayerCache.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -41,14 +42,23 @@ public:
     // Smoothed level in dB of one bin of one ring slot.
     float spectrumLevel (int slot, int bin) const;
 
+    // The THD badge's colour: grey while bypassed; red above 14 %, orange above 8 %, else amber.
+    static std::uint32_t thdBadgeColour (const EngineParameters& p, const HarmonicLevels& levels);
+    // The transfer curve's colour: amber moving to orange with the odd share of the four amounts.
+    static std::uint32_t transferCurveColour (const EngineParameters& p);
+
     // The spectrum panel and the curve panel, in the component's coordinates.
     juce::Rectangle<float> getSpectrumPanelBounds() const;
     juce::Rectangle<float> getCurvePanelBounds() const;
 
+    // The parts of the two panels every paint covers with opaque pixels.
+    std::array<juce::Rectangle<float>, 2> getOpaqueAreas() const;
+
 private:
     // Drains the stream and updates the spectra; returns whether they moved.
     bool readAndAnalyse();
-    void analyseSlot (int slot);
+    // Analyses one ring slot into its spectrum; returns whether any level moved.
+    bool analyseSlot (int slot);
 
     // Keys of what the two panels show apart from the live spectra; a panel
     // whose key is unchanged and whose spectra did not move needs no repaint.

@@ -1,7 +1,7 @@
 #include "SpectrumAndCurveDisplay.h"
 
 #include "HarmonicEstimate.h"
-#include "editor/Palette.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +129,17 @@ void SpectrumAndCurveDisplay::drawSpectrumBackdrop (juce::Graphics& g, juce::Rec
         g.drawText (l.label, juce::Rectangle<float> (panel.getX() + 10.0f, ly - 6.0f, layout.axisWidth - 4.0f, 12.0f),
                     juce::Justification::centredRight, false);
     }
+}
+
+std::uint32_t SpectrumAndCurveDisplay::thdBadgeColour (const EngineParameters& p, const HarmonicLevels& levels)
+{
+    if (p.bypassed)
+        return palette::textDim;
+    if (levels.thdPercent > 14.0f)
+        return 0xFFFF4D4D;
+    if (levels.thdPercent > 8.0f)
+        return palette::oddOrange;
+    return palette::evenAmber;
 }
 
 std::uint64_t SpectrumAndCurveDisplay::spectrumPanelKey (const EngineParameters& p) const

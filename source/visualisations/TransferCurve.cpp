@@ -1,6 +1,5 @@
 #include "TransferCurve.h"
 
-#include "editor/Palette.h"
 #include "engine/GainStage.h"
 #include "engine/HarmonicShaper.h"
 
@@ -33,15 +32,6 @@ const char* transferModeLabel (const EngineParameters& p)
     if (oddSum > 1.6f * evenSum)
         return "SYM / ODD";
     return "HYBRID TUBE";
-}
-
-std::uint32_t transferCurveColour (const EngineParameters& p)
-{
-    const float evenSum = p.h2 + p.h4;
-    const float oddSum = p.h3 + p.h5;
-    const float total = evenSum + oddSum;
-    const float oddFraction = total > 0.0001f ? oddSum / total : 0.0f;
-    return palette::colour (palette::evenAmber).interpolatedWith (palette::colour (palette::oddOrange), oddFraction).getARGB();
 }
 
 } // namespace orvalis

@@ -14,7 +14,4 @@ double evaluateTransferCurve (double x, const EngineParameters& p);
 // "LINEAR", "ASYM / EVEN", "SYM / ODD" or "HYBRID TUBE", from the raw amounts.
 const char* transferModeLabel (const EngineParameters& p);
 
-// Amber moving to orange with the odd share of the four amounts.
-std::uint32_t transferCurveColour (const EngineParameters& p);
-
 } // namespace orvalis

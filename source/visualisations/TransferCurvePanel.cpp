@@ -1,7 +1,7 @@
 #include "SpectrumAndCurveDisplay.h"
 
 #include "TransferCurve.h"
-#include "editor/Palette.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 
@@ -24,6 +24,15 @@ namespace
         return outputs;
     }
 } // namespace
+
+std::uint32_t SpectrumAndCurveDisplay::transferCurveColour (const EngineParameters& p)
+{
+    const float evenSum = p.h2 + p.h4;
+    const float oddSum = p.h3 + p.h5;
+    const float total = evenSum + oddSum;
+    const float oddFraction = total > 0.0001f ? oddSum / total : 0.0f;
+    return palette::colour (palette::evenAmber).interpolatedWith (palette::colour (palette::oddOrange), oddFraction).getARGB();
+}
 
 std::uint64_t SpectrumAndCurveDisplay::curvePanelKey (const EngineParameters& p)
 {

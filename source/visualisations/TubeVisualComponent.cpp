@@ -1,7 +1,8 @@
 #include "visualisations/TubeVisualComponent.h"
 
 #include "OrvalisTubeArt.h"
-#include "editor/Palette.h"
+#include "TubeAnimation.h"
+#include "style/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +140,22 @@ TubeVisualComponent::FrameKey TubeVisualComponent::currentKey (float pixelScale)
     key.pixelWidth = juce::roundToInt (static_cast<float> (getWidth()) * pixelScale);
     key.pixelHeight = juce::roundToInt (static_cast<float> (getHeight()) * pixelScale);
     return key;
+}
+
+void TubeVisualComponent::advance (const EngineParameters& p, float outputPeak)
+{
+    TubeAnimation state { glow, oddBalance, flickerPhase, powerOff };
+    advanceTubeAnimation (state, p, juce::jlimit (0.0f, 1.0f, outputPeak));
+    glow = state.glow;
+    oddBalance = state.oddBalance;
+    flickerPhase = state.flickerPhase;
+    powerOff = state.powerOff;
+}
+
+juce::Rectangle<float> TubeVisualComponent::getOpaqueArea() const
+{
+    // The frame is filled inside its rounded outline.
+    return getLocalBounds().toFloat().reduced (cornerRadius);
 }
 
 bool TubeVisualComponent::hasFrameChanged() const

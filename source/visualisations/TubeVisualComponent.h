@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/EngineParameters.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -9,9 +11,9 @@ namespace orvalis
 {
 
 // The picture of the selected vacuum tube, whose heaters glow with the
-// sound. The editor owns it, writes the animation members from its timer,
-// calls repaint and installs the click handler that swaps to the next tube
-// preset; the component itself only draws.
+// sound. The editor owns it, advances its animation from its timer, calls
+// repaint when the frame changed and installs the click handler that swaps
+// to the next tube preset.
 class TubeVisualComponent : public juce::Component,
                             public juce::SettableTooltipClient
 {
@@ -59,6 +61,10 @@ public:
     // frames, drawing it afresh (drawFrame) only when no frame matches.
     void paint (juce::Graphics& g) override;
 
+    // One tick of the animation: glow, colour balance and flicker follow the
+    // settings and the louder smoothed output peak (0..1).
+    void advance (const EngineParameters& p, float outputPeak);
+
     // Whether the frame the current state needs differs from the one last
     // painted: the editor's timer can skip repainting a tube that looks the same.
     bool hasFrameChanged() const;
@@ -69,6 +75,9 @@ public:
 
     // The glow with its slight flicker, 0..1.15.
     float getGlowLevel() const;
+
+    // The part of the component every frame covers with opaque pixels, in its own coordinates.
+    juce::Rectangle<float> getOpaqueArea() const;
 
     // The caption above the tube.
     juce::String getCaptionText() const;

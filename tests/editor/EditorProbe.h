@@ -20,6 +20,8 @@ struct EditorProbe
     juce::ToggleButton& antiImdButton() const { return editor.antiImdButton; }
     SpectrumAndCurveDisplay& display() const { return editor.display; }
     TubeVisualComponent& tube() const { return editor.tubeVisual; }
+    LevelMeter& inMeter() const { return editor.inMeter; }
+    LevelMeter& outMeter() const { return editor.outMeter; }
     juce::Slider& harmonicSlider (size_t i) const { return editor.harmonicSliders[i]; }
     juce::Label& harmonicCaption (size_t i) const { return editor.harmonicLabels[i].caption; }
     juce::Label& harmonicValue (size_t i) const { return editor.harmonicLabels[i].value; }
@@ -39,7 +41,7 @@ struct EditorProbe
     juce::Rectangle<int> outMeterArea() const { return editor.outMeterArea; }
     float lampLevel() const { return editor.lampLevel; }
     void setLampLevel (float lamp) const { editor.lampLevel = lamp; }
-    float meterOutLeft() const { return editor.meterOutLeft; }
+    float meterOutLeft() const { return editor.outMeter.getLeft(); }
 
     void tick() const { editor.timerCallback(); }
 

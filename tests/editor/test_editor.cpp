@@ -48,6 +48,7 @@ TEST_F (Editor, EveryChildKeepsItsLayoutBoundsAndIsDrawnThroughTheWindowScale)
         { &ui.tube(), { 14, 220, 190, 214 } },            { &ui.antiImdButton(), { 748, 226, 84, 20 } },
         { &ui.evenOnlyButton(), { 728, 270, 104, 30 } },  { &ui.oddOnlyButton(), { 728, 307, 104, 30 } },
         { &ui.balancedButton(), { 728, 344, 104, 30 } },  { &ui.clearButton(), { 728, 381, 104, 30 } },
+        { &ui.inMeter(), { 752, 472, 36, 76 } },           { &ui.outMeter(), { 796, 472, 36, 76 } },
     };
     const int harmonicX[] = { 228, 350, 472, 594 };
     const int knobX[] = { 28, 205, 382, 559 };

@@ -1,9 +1,9 @@
 #include "EditorProbe.h"
 
-#include "editor/Palette.h"
-#include "editor/TubeLookAndFeel.h"
 #include "processor/ParameterIDs.h"
 #include "processor/TubePresets.h"
+#include "style/Palette.h"
+#include "style/TubeLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "EditorProbe.h"
 
-#include "editor/Palette.h"
 #include "processor/ParameterIDs.h"
+#include "style/Palette.h"
 
 #include <gtest/gtest.h>
 

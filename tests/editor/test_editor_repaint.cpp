@@ -89,6 +89,18 @@ TEST_F (EditorRepaint, AnIdleWindowRepaintsNothingOfItsOwn)
     EXPECT_TRUE (outside.isEmpty()) << "repainted " << outside.getBounds().toString();
 }
 
+TEST_F (EditorRepaint, WithThePowerOffNothingInTheWindowRepaints)
+{
+    // Nothing glows, flickers or moves: neither the window nor any child asks for a repaint.
+    processor.parameters.getParameter (ParameterIDs::power)->setValueNotifyingHost (0.0f);
+    ticks (400);
+    editor->createComponentSnapshot (editor->getLocalBounds()); // what is on screen now
+    recorder->clear();
+    ticks (60);
+    EXPECT_FALSE (recorder->everything);
+    EXPECT_TRUE (recorder->areas.isEmpty()) << "repainted " << recorder->areas.getBounds().toString();
+}
+
 TEST_F (EditorRepaint, AMovingMeterRepaintsOnlyItsOwnArea)
 {
     for (const float scale : { 1.0f, 1.5f })

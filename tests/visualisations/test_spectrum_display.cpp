@@ -199,6 +199,31 @@ TEST_F (SpectrumDisplay, AsksForRepaintsOnlyWhenSomethingMoved)
     EXPECT_LE (sinking, 61);
 }
 
+TEST_F (SpectrumDisplay, SilenceStillFlowingSettlesAndStopsRepainting)
+{
+    // A host keeps processing after the music stops: silence arrives every
+    // tick, the lines sink to the floor, and then the strip stays still.
+    playTone (0.5f);
+    for (const bool split : { true, false })
+    {
+        display.setSplitView (split);
+        int ticksUntilStill = 0;
+        for (bool moved = true; moved && ticksUntilStill < 400; ++ticksUntilStill)
+        {
+            driver.processSine (1536, 220.0, 0.0f);
+            moved = display.updateAnalysis();
+            render (display);
+        }
+        EXPECT_LT (ticksUntilStill, 400) << (split ? "split" : "normal") << " view never settled";
+        for (int t = 0; t < 5; ++t)
+        {
+            driver.processSine (1536, 220.0, 0.0f);
+            EXPECT_FALSE (display.updateAnalysis()) << (split ? "split" : "normal") << " view, tick " << t;
+        }
+        EXPECT_EQ (display.spectrumLevel (split ? 1 : 0, 10), SpectrumAndCurveDisplay::floorDb);
+    }
+}
+
 TEST_F (SpectrumDisplay, CachedPanelsFollowTheSettings)
 {
     // The curve panel is drawn from a cache; after a change of drive it must

@@ -1,6 +1,7 @@
-#include "editor/Palette.h"
 #include "processor/TubePresets.h"
+#include "style/Palette.h"
 #include "visualisations/HarmonicEstimate.h"
+#include "visualisations/SpectrumAndCurveDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST (SpectrumThdEstimate, BadgeColourThresholdsAreStrict)
         p.bypassed = c.bypassed;
         HarmonicLevels levels;
         levels.thdPercent = c.thd;
-        EXPECT_EQ (thdBadgeColour (p, levels), c.colour) << c.thd << (c.bypassed ? " bypassed" : "");
+        EXPECT_EQ (SpectrumAndCurveDisplay::thdBadgeColour (p, levels), c.colour) << c.thd << (c.bypassed ? " bypassed" : "");
     }
 }
 

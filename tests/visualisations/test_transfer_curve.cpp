@@ -1,6 +1,7 @@
-#include "editor/Palette.h"
 #include "engine/GainStage.h"
 #include "engine/HarmonicShaper.h"
+#include "style/Palette.h"
+#include "visualisations/SpectrumAndCurveDisplay.h"
 #include "visualisations/TransferCurve.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST (TransferCurve, PowerOffIsTheIdentityButKeepsTheColour)
     for (double x : { -1.0, -0.37, 0.0, 0.81, 1.0 })
         EXPECT_EQ (evaluateTransferCurve (x, p), x);
     EXPECT_STREQ (transferModeLabel (p), "LINEAR");
-    EXPECT_EQ (transferCurveColour (p), palette::oddOrange);
+    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (p), palette::oddOrange);
 }
 
 TEST (TransferCurve, ModeLabelCases)
@@ -102,10 +103,10 @@ TEST (TransferCurve, ModeLabelCases)
 
 TEST (TransferCurve, ColourFollowsTheOddShareOfTheAmounts)
 {
-    EXPECT_EQ (transferCurveColour (amounts (1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f)), palette::evenAmber);
-    EXPECT_EQ (transferCurveColour (amounts (1.0f, 1.0f, 0.0f, 0.5f, 0.0f, 1.0f)), palette::evenAmber);
-    EXPECT_EQ (transferCurveColour (amounts (1.0f, 0.0f, 0.2f, 0.0f, 0.1f, 1.0f)), palette::oddOrange);
-    EXPECT_EQ (transferCurveColour (amounts (1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 1.0f)),
+    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f)), palette::evenAmber);
+    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 1.0f, 0.0f, 0.5f, 0.0f, 1.0f)), palette::evenAmber);
+    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 0.0f, 0.2f, 0.0f, 0.1f, 1.0f)), palette::oddOrange);
+    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 1.0f)),
                juce::Colour (palette::evenAmber).interpolatedWith (juce::Colour (palette::oddOrange), 0.5f).getARGB());
 }
 

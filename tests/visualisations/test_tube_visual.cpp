@@ -3,7 +3,7 @@
 // caption. Painting goes through a software renderer that also records
 // every fill and picture draw, so a layer can be told apart from the others.
 
-#include "editor/Palette.h"
+#include "style/Palette.h"
 #include "visualisations/TubeVisualComponent.h"
 
 #include <gmock/gmock.h>

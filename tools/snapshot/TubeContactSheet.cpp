@@ -1,6 +1,6 @@
 #include "TubeContactSheet.h"
 
-#include "editor/Palette.h"
+#include "style/Palette.h"
 #include "visualisations/TubeVisualComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
