@@ -11,20 +11,14 @@ cd "$(dirname "$0")/.."
 rules=(
     "source/engine|source/engine"
     "source/processor|source/processor source/engine"
-    "source/look|source/look source/processor source/engine"
-    "source/visualisations|source/visualisations source/look source/processor source/engine"
-    "source/editor|source/editor source/visualisations source/look source/processor source/engine"
+    "source/style|source/style source/processor source/engine"
+    "source/visualisations|source/visualisations source/style source/processor source/engine"
+    "source/editor|source/editor source/visualisations source/style source/processor source/engine"
 )
 
 # Includes that break a rule and are known, as "including file pattern|included file".
 exceptions=(
-    # The palette and fonts both the editor and the visualisations draw with
-    # still live in the editor's folder; this goes when they move to source/look.
-    "source/visualisations/*|source/editor/Palette.h"
-    # The framework asks the processor to create its editor, so the processor
-    # names the editor's class; this goes when createEditor is defined on the
-    # editor's side.
-    "source/processor/OrvalisAudioProcessor.cpp|source/editor/OrvalisAudioProcessorEditor.h"
+    # none: every include follows the rules above
 )
 
 # Folders whose files may include no framework header.

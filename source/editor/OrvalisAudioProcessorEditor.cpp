@@ -2,6 +2,7 @@
 
 #include "EditorDynamics.h"
 #include "ReadoutText.h"
+#include "processor/ParameterGesture.h"
 #include "processor/ParameterIDs.h"
 #include "processor/TubePresets.h"
 #include "style/Palette.h"
@@ -13,31 +14,29 @@ namespace orvalis
 
 namespace
 {
-    constexpr int lastTubeIndex = 6;
+    constexpr int lastTubeIndex = numTubePresets - 1;
 
     struct LabelStyle
     {
         const char* caption;
         std::uint32_t captionColour;
-        const char* initialValue;
     };
 
-    // The initial value texts are the read-outs of the parameter defaults.
     constexpr LabelStyle harmonicLabelStyles[] = {
-        { "2ND  EVEN", palette::evenAmber, "85" },
-        { "3RD  ODD", palette::oddOrange, "6" },
-        { "4TH  EVEN", palette::evenAmber, "5" },
-        { "5TH  ODD", palette::oddOrange, "0" },
+        { "2ND  EVEN", palette::evenAmber },
+        { "3RD  ODD", palette::oddOrange },
+        { "4TH  EVEN", palette::evenAmber },
+        { "5TH  ODD", palette::oddOrange },
     };
     constexpr std::uint32_t harmonicTrackColours[] = { palette::evenAmber, palette::oddOrange,
                                                        palette::evenAmber, palette::oddOrange };
     constexpr const char* harmonicIds[] = { ParameterIDs::h2, ParameterIDs::h3, ParameterIDs::h4, ParameterIDs::h5 };
 
     constexpr LabelStyle ampLabelStyles[] = {
-        { "DRIVE", palette::textDim, "38%" },
-        { "WARMTH", palette::textDim, "35%" },
-        { "MIX", palette::textDim, "100%" },
-        { "OUTPUT", palette::textDim, "0.0 dB" },
+        { "DRIVE", palette::textDim },
+        { "WARMTH", palette::textDim },
+        { "MIX", palette::textDim },
+        { "OUTPUT", palette::textDim },
     };
     constexpr std::uint32_t knobFillColours[] = { palette::oddOrange, palette::evenAmber, palette::evenAmber,
                                                   palette::textBright };
@@ -110,7 +109,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     {
         const auto& style = harmonicLabelStyles[i];
         styleLabel (harmonicLabels[i].caption, style.caption, style.captionColour, 11.0f);
-        styleLabel (harmonicLabels[i].value, style.initialValue, palette::textBright, 12.0f);
+        styleLabel (harmonicLabels[i].value, {}, palette::textBright, 12.0f);
         addAndMakeVisible (harmonicLabels[i].caption);
         addAndMakeVisible (harmonicLabels[i].value);
     }
@@ -141,7 +140,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     {
         const auto& style = ampLabelStyles[i];
         styleLabel (ampLabels[i].caption, style.caption, style.captionColour, 11.0f);
-        styleLabel (ampLabels[i].value, style.initialValue, palette::textBright, 11.5f);
+        styleLabel (ampLabels[i].value, {}, palette::textBright, 11.5f);
         addAndMakeVisible (ampLabels[i].caption);
         addAndMakeVisible (ampLabels[i].value);
     }
@@ -176,6 +175,9 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
             buttonAttachments.push_back (std::make_unique<ButtonAttachment> (tree, id, *button));
             button->setTitle (parameter->getName (64));
         }
+
+    // The read-outs show the values the window opens on, not only from the first tick.
+    updateReadouts (audioProcessor.getParameterSnapshot());
 
     // Any size from 70 % to 200 % of the layout, by the corner or by the host.
     setResizable (true, true);
@@ -401,14 +403,8 @@ void OrvalisAudioProcessorEditor::setHarmonicMix (float h2, float h3, float h4, 
     const float values[] = { h2, h3, h4, h5 };
     for (size_t i = 0; i < std::size (harmonicIds); ++i)
     {
-        auto* parameter = audioProcessor.parameters.getParameter (harmonicIds[i]);
-        if (parameter == nullptr)
-            continue;
-
-        const auto& range = parameter->getNormalisableRange();
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (values[i])));
-        parameter->endChangeGesture();
+        if (auto* parameter = audioProcessor.parameters.getParameter (harmonicIds[i]))
+            changeParameterInGesture (*parameter, values[i]);
     }
 }
 

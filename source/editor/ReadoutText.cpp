@@ -1,6 +1,6 @@
 #include "ReadoutText.h"
 
-#include "processor/ParameterLayout.h"
+#include "processor/ValueTexts.h"
 
 namespace orvalis
 {

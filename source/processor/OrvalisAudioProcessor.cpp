@@ -1,6 +1,5 @@
 #include "OrvalisAudioProcessor.h"
 
-#include "../editor/OrvalisAudioProcessorEditor.h"
 #include "ParameterGesture.h"
 #include "TubePresets.h"
 
@@ -74,11 +73,6 @@ bool OrvalisAudioProcessor::acceptsMidi() const
 bool OrvalisAudioProcessor::producesMidi() const
 {
     return false;
-}
-
-juce::AudioProcessorEditor* OrvalisAudioProcessor::createEditor()
-{
-    return new OrvalisAudioProcessorEditor (*this);
 }
 
 bool OrvalisAudioProcessor::hasEditor() const

@@ -16,15 +16,7 @@ namespace
 // (or that another component owns) are left out of the comparison.
 juce::File referenceFolder()
 {
-    const juce::String source (__FILE__);
-    // The compiler may be handed a path relative to the build folder, which is
-    // where the test executable lives.
-    const auto file = juce::File::isAbsolutePath (source)
-                          ? juce::File (source)
-                          : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                .getParentDirectory()
-                                .getChildFile (source);
-    return file.getSiblingFile ("reference");
+    return juce::File (ORVALIS_SOURCE_ROOT).getChildFile ("tests/editor/reference");
 }
 
 struct Scene

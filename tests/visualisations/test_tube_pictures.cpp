@@ -26,8 +26,7 @@ constexpr std::array<const char*, 3> roles { "dark", "lit", "bloom" };
 
 juce::File pictureFolder()
 {
-    return juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile (
-        "resources/tubes");
+    return juce::File (ORVALIS_SOURCE_ROOT).getChildFile ("resources/tubes");
 }
 
 juce::File pictureFile (const char* stem, const char* role)

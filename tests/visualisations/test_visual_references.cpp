@@ -27,17 +27,7 @@ namespace
 
 juce::File referenceFolder()
 {
-    // Found from the test executable upwards, so that it works from any build
-    // folder inside the source tree.
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    while (folder.exists() && ! folder.isRoot())
-    {
-        const auto candidate = folder.getChildFile ("tests/visualisations/references");
-        if (candidate.isDirectory())
-            return candidate;
-        folder = folder.getParentDirectory();
-    }
-    return {};
+    return juce::File (ORVALIS_SOURCE_ROOT).getChildFile ("tests/visualisations/references");
 }
 
 bool writingReferences()

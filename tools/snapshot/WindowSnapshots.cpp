@@ -1,5 +1,6 @@
 #include "WindowSnapshots.h"
 
+#include "processor/ParameterGesture.h"
 #include "processor/ParameterIDs.h"
 #include "visualisations/SpectrumAndCurveDisplay.h"
 
@@ -19,11 +20,7 @@ namespace
     void setParameter (OrvalisAudioProcessor& processor, const char* id, float plainValue)
     {
         if (auto* parameter = processor.parameters.getParameter (id))
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-            parameter->endChangeGesture();
-        }
+            changeParameterInGesture (*parameter, plainValue);
     }
 
     SpectrumAndCurveDisplay* findDisplay (juce::Component& editor)

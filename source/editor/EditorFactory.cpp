@@ -1,0 +1,13 @@
+#include "OrvalisAudioProcessorEditor.h"
+
+namespace orvalis
+{
+
+// Defined beside the editor, so that the processor's own code never names the
+// window it is shown in.
+juce::AudioProcessorEditor* OrvalisAudioProcessor::createEditor()
+{
+    return new OrvalisAudioProcessorEditor (*this);
+}
+
+} // namespace orvalis
