@@ -1,6 +1,7 @@
 #include "HarmonicEngine.h"
 
-#include "AntiImdSidechain.h"
+#include "CrossoverNetwork.h"
+#include "SilkFilter.h"
 #include "FilterDesign.h"
 #include "GainStage.h"
 #include "TubeEq.h"

@@ -4,7 +4,7 @@
 #include "FilterElements.h"
 #include "HalfbandOversampler.h"
 #include "HarmonicKernels.h"
-#include "HarmonicShaper.h"
+#include "HarmonicGenerator.h"
 #include "ParameterTable.h"
 #include "PathTransitions.h"
 

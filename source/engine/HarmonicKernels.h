@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HalfbandOversampler.h"
-#include "HarmonicShaper.h"
+#include "HarmonicGenerator.h"
 
 namespace orvalis
 {

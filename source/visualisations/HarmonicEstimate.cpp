@@ -1,6 +1,6 @@
 #include "HarmonicEstimate.h"
 
-#include "engine/HarmonicShaper.h"
+#include "engine/HarmonicPolynomials.h"
 
 #include <algorithm>
 #include <cmath>

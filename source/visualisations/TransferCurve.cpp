@@ -1,7 +1,7 @@
 #include "TransferCurve.h"
 
 #include "engine/GainStage.h"
-#include "engine/HarmonicShaper.h"
+#include "engine/HarmonicPolynomials.h"
 
 #include <algorithm>
 

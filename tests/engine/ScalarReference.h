@@ -6,7 +6,7 @@
 
 #include "EngineParameters.h"
 #include "FilterElements.h"
-#include "HarmonicShaper.h"
+#include "HarmonicGenerator.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "EngineTestSupport.h"
 #include "FilterDesign.h"
-#include "HarmonicShaper.h"
+#include "HarmonicGenerator.h"
 #include "ScalarReference.h"
 #include "SignalMeasure.h"
 

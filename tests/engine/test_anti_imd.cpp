@@ -1,4 +1,5 @@
-#include "AntiImdSidechain.h"
+#include "CrossoverNetwork.h"
+#include "SilkFilter.h"
 #include "EngineTestSupport.h"
 #include "FilterDesign.h"
 #include "SignalMeasure.h"

@@ -1,5 +1,5 @@
 #include "EngineTestSupport.h"
-#include "HarmonicShaper.h"
+#include "HarmonicGenerator.h"
 #include "SignalMeasure.h"
 #include "TubePresetTable.h"
 

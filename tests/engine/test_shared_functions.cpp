@@ -1,6 +1,6 @@
 #include "FilterDesign.h"
 #include "GainStage.h"
-#include "HarmonicShaper.h"
+#include "HarmonicPolynomials.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/GainStage.h"
-#include "engine/HarmonicShaper.h"
+#include "engine/HarmonicPolynomials.h"
 #include "style/Palette.h"
 #include "visualisations/SpectrumAndCurveDisplay.h"
 #include "visualisations/TransferCurve.h"

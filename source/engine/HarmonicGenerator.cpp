@@ -1,4 +1,4 @@
-#include "HarmonicShaper.h"
+#include "HarmonicGenerator.h"
 
 #include "FilterDesign.h"
 

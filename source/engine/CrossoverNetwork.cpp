@@ -1,4 +1,4 @@
-#include "AntiImdSidechain.h"
+#include "CrossoverNetwork.h"
 
 #include "FilterDesign.h"
 

@@ -8,7 +8,6 @@ namespace orvalis
 inline constexpr double crossoverLowHz = 180.0;
 inline constexpr double crossoverMidHz = 800.0;
 inline constexpr double crossoverTopHz = 2800.0;
-inline constexpr double silkFrequencyHz = 4200.0;
 
 struct CrossoverBands
 {
@@ -44,21 +43,6 @@ struct CrossoverNetwork
         const Double2 high = midSplit2.process (highPass, midSplit1.process (highPass, top));
         return { low, mid, high };
     }
-};
-
-// The silk filter: a one-pole low-pass, y += (x - y) * coefficient, with its
-// corner at 4.2 kHz; one per harmonic order smooths the summed band harmonics.
-struct SilkFilter
-{
-    Double2 memory;
-
-    Double2 process (Double2 x, Double2 coefficient) noexcept
-    {
-        memory = memory + (x - memory) * coefficient;
-        return memory;
-    }
-
-    void clear() noexcept { memory = Double2(); }
 };
 
 } // namespace orvalis
