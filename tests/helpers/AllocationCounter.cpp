@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -30,11 +31,14 @@ namespace
 // background threads do not interfere.
 thread_local int armedScopes = 0;
 thread_local long allocationsHere = 0;
+std::atomic<orvalis::test::AllocationObserver> observer { nullptr };
 
 void count() noexcept
 {
     if (armedScopes > 0)
         ++allocationsHere;
+    if (auto* const observe = observer.load (std::memory_order_acquire))
+        observe();
 }
 
 #if ORVALIS_COUNT_C_ALLOCATIONS
@@ -132,6 +136,11 @@ CountedScope::~CountedScope()
 long CountedScope::allocations() const
 {
     return allocationsHere - before;
+}
+
+void setAllocationObserver (AllocationObserver newObserver) noexcept
+{
+    observer.store (newObserver, std::memory_order_release);
 }
 
 } // namespace orvalis::test

@@ -21,4 +21,10 @@ private:
     long before;
 };
 
+// Called from inside every allocation function, on any thread, armed scope or
+// not, for tests that sort allocations by who made them. It runs inside the
+// allocator, so it must guard itself against allocations of its own.
+using AllocationObserver = void (*)();
+void setAllocationObserver (AllocationObserver observer) noexcept;
+
 } // namespace orvalis::test

@@ -6,6 +6,7 @@
 // the audio thread during processBlock is counted and told apart as the
 // product's own (its call stack passes through the product's code) or the
 // framework's; the output is checked sample by sample.
+#include "../helpers/AllocationCounter.h"
 #include "../helpers/juce/Vst3HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,6 @@
 #include <new>
 #include <random>
 #include <thread>
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-    void __libc_free (void*);
-}
 
 namespace
 {
@@ -137,78 +129,15 @@ void countAllocation()
     insideCounter = false;
 }
 
-void* allocateOrThrow (std::size_t size)
-{
-    countAllocation();
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
+// The shared counter replaces every allocation function of the process, so
+// the module's operator new and the framework's malloc-based containers are
+// seen alike; this sorts each one by who made it.
+const bool observing = [] {
+    orvalis::test::setAllocationObserver (countAllocation);
+    return true;
+}();
+
 } // namespace
-
-// The module's code reaches these through the process's global symbols, so
-// both its operator new and the framework's malloc-based containers are seen.
-extern "C"
-{
-    void* malloc (size_t size)
-    {
-        countAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size)
-    {
-        countAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* p, size_t size)
-    {
-        countAllocation();
-        return __libc_realloc (p, size);
-    }
-
-    void free (void* p)
-    {
-        __libc_free (p);
-    }
-
-    void* memalign (size_t alignment, size_t size)
-    {
-        countAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    void* aligned_alloc (size_t alignment, size_t size)
-    {
-        countAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    int posix_memalign (void** result, size_t alignment, size_t size)
-    {
-        countAllocation();
-        *result = __libc_memalign (alignment, size);
-        return *result != nullptr ? 0 : ENOMEM;
-    }
-}
-
-void* operator new (std::size_t size) { return allocateOrThrow (size); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    countAllocation();
-    return __libc_malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    countAllocation();
-    return __libc_malloc (size == 0 ? 1 : size);
-}
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
 
 namespace
 {
