@@ -1,6 +1,7 @@
 #include "OrvalisAudioProcessor.h"
 
 #include "../editor/OrvalisAudioProcessorEditor.h"
+#include "LevelMeters.h"
 #include "ParameterIDs.h"
 #include "TubePresets.h"
 
@@ -22,12 +23,7 @@ namespace
         if (channel >= buffer.getNumChannels() || numSamples <= 0 || buffer.hasBeenCleared())
             return 0.0f;
 
-        const float* samples = buffer.getReadPointer (channel);
-        float peak = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            if (std::isfinite (samples[i]))
-                peak = std::max (peak, std::abs (samples[i]));
-        return peak;
+        return peakOfFiniteSamples (buffer.getReadPointer (channel), numSamples);
     }
 } // namespace
 
@@ -182,8 +178,15 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 
     engine.setParameters (getParameterSnapshot());
 
+    // The analysis series cost the engine a good part of a block, so they are
+    // worked out only while the stream has room for some of them. With no
+    // window open nobody drains it: it fills once and then stays full, as it
+    // did when the newest frames were dropped. The reader only ever frees
+    // room, so room seen here is still there when the block is pushed; an
+    // opened window drains the stream and the next block flows again.
     const bool analysisWanted = ! harmonicScratch[0].empty()
-                                && static_cast<size_t> (numSamples) <= harmonicScratch[0].size();
+                                && static_cast<size_t> (numSamples) <= harmonicScratch[0].size()
+                                && analysisFifo.getFreeSpace() > 0;
     float* analysis[5] {};
     if (analysisWanted)
         for (size_t k = 0; k < harmonicScratch.size(); ++k)
