@@ -135,7 +135,7 @@ void OrvalisAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     hostBypass.prepare (numChannels, scratchSize, sampleRate);
 
     analysisFifo.reset();
-    std::fill (analysisFrames.begin(), analysisFrames.end(), AnalysisFrame {});
+    std::fill (analysisStore.begin(), analysisStore.end(), 0.0f);
 }
 
 void OrvalisAudioProcessor::releaseResources()
@@ -178,19 +178,8 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 
     engine.setParameters (getParameterSnapshot());
 
-    // The analysis series cost the engine a good part of a block, so they are
-    // worked out only while the stream has room for some of them. With no
-    // window open nobody drains it: it fills once and then stays full, as it
-    // did when the newest frames were dropped. The reader only ever frees
-    // room, so room seen here is still there when the block is pushed; an
-    // opened window drains the stream and the next block flows again.
-    const bool analysisWanted = ! harmonicScratch[0].empty()
-                                && static_cast<size_t> (numSamples) <= harmonicScratch[0].size()
-                                && analysisFifo.getFreeSpace() > 0;
-    float* analysis[5] {};
-    if (analysisWanted)
-        for (size_t k = 0; k < harmonicScratch.size(); ++k)
-            analysis[k] = harmonicScratch[k].data();
+    const auto analysisWrite = beginAnalysisWrite (numSamples);
+    const bool analysisWanted = analysisWrite.size1 + analysisWrite.size2 > 0;
 
     // The engine runs even while the host bypasses the plug-in, so leaving
     // the bypass blends into a signal that never stopped.
@@ -208,7 +197,7 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
             channels[c] = buffer.getWritePointer (c, start);
 
         hostBypass.capture (channels, numChannels, length);
-        engine.process (channels, numChannels, length, analysisWanted ? analysis : nullptr);
+        engine.process (channels, numChannels, length, analysisWanted ? analysisWrite.series : nullptr);
         hostBypass.render (channels, numChannels, length, bypassedByHost, delay);
     }
 
@@ -217,7 +206,7 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
     outputLevelRight.store (numOutputs <= 1 ? outLeft : magnitudeOf (buffer, 1, numSamples), std::memory_order_relaxed);
 
     if (analysisWanted)
-        pushAnalysisFrames (buffer, numSamples);
+        pushAnalysisFrames (buffer, analysisWrite);
 }
 
 // A plug-in wrapper may hold parameter changes made off its message thread
