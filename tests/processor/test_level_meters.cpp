@@ -60,8 +60,8 @@ TEST (LevelMeters, PeakOfFiniteSamplesIgnoresEveryNonFiniteValue)
         { "denormals only", { tiniest, -2.0f * tiniest }, 2.0f * tiniest },
         { "negative zero reads plus zero", { -0.0f, -0.0f }, 0.0f },
         // Longer than one vector, with a remainder, the peak in the tail.
-        { "peak in the last of 17", { 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, nan,
-                                      0.1f, inf, -0.9f },
+        { "peak in the last of 17",
+          { 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, nan, 0.1f, inf, -0.9f },
           0.9f },
     };
 
