@@ -1,5 +1,7 @@
 // The plug-in's own processBlock (engine, meters and analysis stream) for the
-// four configurations, each block timed next to one baseline block.
+// four configurations, each block timed next to one baseline block: with the
+// window open (the stream drained after every block) and with it closed
+// (nobody reads the stream, the common case in a mix).
 #include "BenchSupport.h"
 
 #include "processor/OrvalisAudioProcessor.h"
@@ -27,6 +29,7 @@ void BM_ProcessBlock (benchmark::State& state)
     Baseline baseline;
     BlockSource processorSource, baselineSource;
     std::vector<orvalis::AnalysisFrame> frames (8192);
+    const bool windowOpen = state.range (2) != 0;
 
     const auto processOne = [&]
     {
@@ -39,7 +42,8 @@ void BM_ProcessBlock (benchmark::State& state)
     {
         processOne();
         baseline.process (baselineSource.next());
-        processor.popAnalysisFrames (frames.data(), 8192);
+        if (windowOpen)
+            processor.popAnalysisFrames (frames.data(), 8192);
     }
 
     using clock = std::chrono::steady_clock;
@@ -55,7 +59,8 @@ void BM_ProcessBlock (benchmark::State& state)
         const auto end = clock::now();
 
         // The editor drains the stream about every 33 ms; here after every block.
-        processor.popAnalysisFrames (frames.data(), 8192);
+        if (windowOpen)
+            processor.popAnalysisFrames (frames.data(), 8192);
 
         processorTime += middle - start;
         baselineTime += end - middle;
@@ -65,10 +70,14 @@ void BM_ProcessBlock (benchmark::State& state)
     reportCost (state, secondsPerFrame (processorTime, state.iterations()));
     state.counters["ratio_to_baseline"] = std::chrono::duration<double> (processorTime).count()
                                           / std::chrono::duration<double> (baselineTime).count();
-    state.SetLabel (std::string (state.range (0) != 0 ? "4x" : "1x") + (state.range (1) != 0 ? " Anti-IMD" : ""));
+    state.SetLabel (std::string (state.range (0) != 0 ? "4x" : "1x") + (state.range (1) != 0 ? " Anti-IMD" : "")
+                    + (windowOpen ? "" : " window closed"));
     processor.releaseResources();
 }
 
 } // namespace
 
-BENCHMARK (BM_ProcessBlock)->UseManualTime()->ArgNames ({ "os4x", "antiImd" })->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 })->Args ({ 1, 1 });
+BENCHMARK (BM_ProcessBlock)
+    ->UseManualTime()
+    ->ArgNames ({ "os4x", "antiImd", "windowOpen" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { 1, 0 } });

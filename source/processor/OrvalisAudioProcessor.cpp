@@ -1,5 +1,6 @@
 #include "OrvalisAudioProcessor.h"
 
+#include "LevelMeters.h"
 #include "ParameterGesture.h"
 #include "TubePresets.h"
 
@@ -21,12 +22,7 @@ namespace
         if (channel >= buffer.getNumChannels() || numSamples <= 0 || buffer.hasBeenCleared())
             return 0.0f;
 
-        const float* samples = buffer.getReadPointer (channel);
-        float peak = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            if (std::isfinite (samples[i]))
-                peak = std::max (peak, std::abs (samples[i]));
-        return peak;
+        return peakOfFiniteSamples (buffer.getReadPointer (channel), numSamples);
     }
 } // namespace
 
@@ -117,7 +113,7 @@ void OrvalisAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     hostBypass.prepare (numChannels, scratchSize, sampleRate);
 
     analysisFifo.reset();
-    std::fill (analysisFrames.begin(), analysisFrames.end(), AnalysisFrame {});
+    std::fill (analysisStore.begin(), analysisStore.end(), 0.0f);
 }
 
 void OrvalisAudioProcessor::releaseResources()
@@ -160,12 +156,8 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 
     engine.setParameters (getParameterSnapshot());
 
-    const bool analysisWanted = ! harmonicScratch[0].empty()
-                                && static_cast<size_t> (numSamples) <= harmonicScratch[0].size();
-    float* analysis[5] {};
-    if (analysisWanted)
-        for (size_t k = 0; k < harmonicScratch.size(); ++k)
-            analysis[k] = harmonicScratch[k].data();
+    const auto analysisWrite = beginAnalysisWrite (numSamples);
+    const bool analysisWanted = analysisWrite.size1 + analysisWrite.size2 > 0;
 
     // The engine runs even while the host bypasses the plug-in, so leaving
     // the bypass blends into a signal that never stopped.
@@ -183,7 +175,7 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
             channels[c] = buffer.getWritePointer (c, start);
 
         hostBypass.capture (channels, numChannels, length);
-        engine.process (channels, numChannels, length, analysisWanted ? analysis : nullptr);
+        engine.process (channels, numChannels, length, analysisWanted ? analysisWrite.series : nullptr);
         hostBypass.render (channels, numChannels, length, bypassedByHost, delay);
     }
 
@@ -192,7 +184,7 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
     outputLevelRight.store (numOutputs <= 1 ? outLeft : magnitudeOf (buffer, 1, numSamples), std::memory_order_relaxed);
 
     if (analysisWanted)
-        pushAnalysisFrames (buffer, numSamples);
+        pushAnalysisFrames (buffer, analysisWrite);
 }
 
 // A plug-in wrapper may hold parameter changes made off its message thread

@@ -98,11 +98,24 @@ private:
     void reportLatency (int latency);
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost);
     void announceValuesToHost();
-    void pushAnalysisFrames (const juce::AudioBuffer<float>& buffer, int numSamples);
+
+    // Where one block's analysis goes: the stream's free regions, and the five
+    // series the engine writes (nothing to write when both regions are empty).
+    struct AnalysisWrite
+    {
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        bool intoStream = false;
+        float* series[5] {};
+    };
+    AnalysisWrite beginAnalysisWrite (int numSamples);
+    void pushAnalysisFrames (const juce::AudioBuffer<float>& buffer, const AnalysisWrite& write);
+    float* analysisSeries (int index) { return analysisStore.data() + index * analysisFifoCapacity; }
 
     std::array<std::vector<float>, 5> harmonicScratch;
     juce::AbstractFifo analysisFifo { analysisFifoCapacity };
-    std::vector<AnalysisFrame> analysisFrames = std::vector<AnalysisFrame> (analysisFifoCapacity);
+    // The stream's frames held series by series (output, fundamental, h2 to
+    // h5), so the engine can write its series into the stream itself.
+    std::vector<float> analysisStore = std::vector<float> (6 * analysisFifoCapacity);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvalisAudioProcessor)
 };

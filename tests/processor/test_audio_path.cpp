@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace orvalis::test
@@ -68,6 +69,64 @@ TEST (AudioPath, FramesAccumulateUntilTheFifoIsFullThenPushingResumesAfterARead)
     // 8191 were waiting; 1024 were read; the next block fits in full.
     EXPECT_EQ (p.popAnalysisFrames (frames.data(), 8192), 8191 - 1024 + 512);
     EXPECT_EQ (p.popAnalysisFrames (frames.data(), 8192), 0);
+}
+
+// With nobody reading (no window open) the stream pauses once it is full;
+// the sound never depends on it, the frames already waiting stay as they
+// were, and after a read the next block arrives exactly as a stream that was
+// read all along carries it, in part while there is room for only part of it.
+TEST (AudioPath, AStreamNobodyReadsPausesAndResumesWithTheNewestBlocksExactFrames)
+{
+    ProcessorDriver read, unread;
+    for (auto* driver : { &read, &unread })
+    {
+        driver->setPlain ("drive", 0.7f);
+        driver->setPlain ("mix", 0.8f);
+    }
+    std::vector<AnalysisFrame> expected (8192), waiting (8192), frames (8192);
+    int expectedCount = 0;
+
+    const auto processBoth = [&] (int numSamples)
+    {
+        const auto heard = unread.processSine (numSamples, 220.0);
+        const auto reference = read.processSine (numSamples, 220.0);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                ASSERT_EQ (heard.getSample (c, i), reference.getSample (c, i)) << "channel " << c << " sample " << i;
+        expectedCount = read.processor.popAnalysisFrames (expected.data(), 8192);
+        ASSERT_EQ (expectedCount, numSamples);
+    };
+    const auto sameFrames = [] (const AnalysisFrame* a, const AnalysisFrame* b, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if (std::memcmp (&a[i], &b[i], sizeof (AnalysisFrame)) != 0)
+                return ::testing::AssertionFailure() << "frame " << i << " differs";
+        return ::testing::AssertionSuccess();
+    };
+
+    // The first 16 blocks fill the unread stream; 24 more go by paused.
+    std::vector<AnalysisFrame> firstFrames;
+    for (int block = 0; block < 40; ++block)
+    {
+        processBoth (512);
+        firstFrames.insert (firstFrames.end(), expected.begin(), expected.begin() + expectedCount);
+    }
+    ASSERT_EQ (unread.processor.popAnalysisFrames (waiting.data(), 8192), 8191);
+    EXPECT_TRUE (sameFrames (waiting.data(), firstFrames.data(), 8191));
+    EXPECT_EQ (unread.processor.popAnalysisFrames (frames.data(), 8192), 0);
+
+    processBoth (512);
+    ASSERT_EQ (unread.processor.popAnalysisFrames (frames.data(), 8192), 512);
+    EXPECT_TRUE (sameFrames (frames.data(), expected.data(), 512));
+
+    // Full again, then a read that makes room for only 100 of the next block.
+    for (int block = 0; block < 20; ++block)
+        processBoth (512);
+    ASSERT_EQ (unread.processor.popAnalysisFrames (waiting.data(), 100), 100);
+    processBoth (512);
+    ASSERT_EQ (unread.processor.popAnalysisFrames (waiting.data(), 8191 - 100), 8191 - 100);
+    ASSERT_EQ (unread.processor.popAnalysisFrames (frames.data(), 8192), 100);
+    EXPECT_TRUE (sameFrames (frames.data(), expected.data(), 100));
 }
 
 TEST (AudioPath, PopRefusesAbsentDestinationAndZeroCount)
