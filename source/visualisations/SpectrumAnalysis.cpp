@@ -22,6 +22,16 @@ namespace
     constexpr float magnitudeScale = 1.0f / 512.0f;
 } // namespace
 
+void SpectrumAndCurveDisplay::discardWaitingFrames()
+{
+    // While no window was open the stream filled and then stopped: what it
+    // holds is audio from that moment, not from now, so it is never shown.
+    std::array<AnalysisFrame, framesPerRead> stale;
+    while (processor.popAnalysisFrames (stale.data(), framesPerRead) > 0)
+    {
+    }
+}
+
 bool SpectrumAndCurveDisplay::readAndAnalyse()
 {
     std::array<AnalysisFrame, framesPerRead> frames;

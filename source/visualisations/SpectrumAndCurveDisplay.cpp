@@ -24,6 +24,8 @@ SpectrumAndCurveDisplay::SpectrumAndCurveDisplay (OrvalisAudioProcessor& process
 
     for (auto& spectrum : spectra)
         spectrum.fill (floorDb);
+
+    discardWaitingFrames();
 }
 
 SpectrumAndCurveDisplay::~SpectrumAndCurveDisplay() = default;

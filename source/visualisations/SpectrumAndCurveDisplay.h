@@ -57,6 +57,7 @@ public:
 private:
     // Drains the stream and updates the spectra; returns whether they moved.
     bool readAndAnalyse();
+    void discardWaitingFrames();
     // Analyses one ring slot into its spectrum; returns whether any level moved.
     bool analyseSlot (int slot);
 

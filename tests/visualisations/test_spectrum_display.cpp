@@ -60,6 +60,38 @@ protected:
     SpectrumAndCurveDisplay display { driver.processor };
 };
 
+TEST (SpectrumDisplayOpening, NeverShowsTheAudioThatFilledTheStreamWhileNoWindowWasOpen)
+{
+    // A tone plays while no window is open, until the stream is full; then
+    // seconds of silence, which a full stream no longer takes. A window
+    // opened now must show silence, not the old tone.
+    test::ProcessorDriver driver;
+    for (int block = 0; block < 40; ++block)
+        driver.processSine (512, 220.0, 0.5f);
+    for (int block = 0; block < 300; ++block)
+        driver.processSine (512, 220.0, 0.0f);
+
+    SpectrumAndCurveDisplay opened { driver.processor };
+    opened.setSize (displayWidth, displayHeight);
+    opened.setSplitView (false);
+    const int toneBin = juce::roundToInt (220.0 * SpectrumAndCurveDisplay::fftSize / driver.sampleRate);
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        driver.processSine (512, 220.0, 0.0f);
+        opened.updateAnalysis();
+    }
+    EXPECT_LT (opened.spectrumLevel (0, toneBin), -80.0f) << "the old tone reached the new window";
+
+    // The stream flows again for the open window: a tone playing now shows.
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        for (int block = 0; block < 3; ++block)
+            driver.processSine (512, 220.0, 0.5f);
+        opened.updateAnalysis();
+    }
+    EXPECT_GT (opened.spectrumLevel (0, toneBin), -20.0f);
+}
+
 TEST_F (SpectrumDisplay, NoLineIsDrawnAlongTheFloor)
 {
     // A fresh display has every spectrum on the floor: the bottom of the
