@@ -3,9 +3,7 @@
 #include "EditorDynamics.h"
 #include "ReadoutText.h"
 #include "processor/ParameterGesture.h"
-#include "processor/ParameterIDs.h"
 #include "processor/TubePresets.h"
-#include "style/Palette.h"
 
 #include <algorithm>
 
@@ -16,50 +14,11 @@ namespace
 {
     constexpr int lastTubeIndex = numTubePresets - 1;
 
-    struct LabelStyle
-    {
-        const char* caption;
-        std::uint32_t captionColour;
-    };
-
-    constexpr LabelStyle harmonicLabelStyles[] = {
-        { "2ND  EVEN", palette::evenAmber },
-        { "3RD  ODD", palette::oddOrange },
-        { "4TH  EVEN", palette::evenAmber },
-        { "5TH  ODD", palette::oddOrange },
-    };
-    constexpr std::uint32_t harmonicTrackColours[] = { palette::evenAmber, palette::oddOrange,
-                                                       palette::evenAmber, palette::oddOrange };
-    constexpr const char* harmonicIds[] = { ParameterIDs::h2, ParameterIDs::h3, ParameterIDs::h4, ParameterIDs::h5 };
-
-    constexpr LabelStyle ampLabelStyles[] = {
-        { "DRIVE", palette::textDim },
-        { "WARMTH", palette::textDim },
-        { "MIX", palette::textDim },
-        { "OUTPUT", palette::textDim },
-    };
-    constexpr std::uint32_t knobFillColours[] = { palette::oddOrange, palette::evenAmber, palette::evenAmber,
-                                                  palette::textBright };
-
-    void styleLabel (juce::Label& label, const juce::String& text, std::uint32_t colour, float height)
-    {
-        label.setText (text, juce::dontSendNotification);
-        label.setColour (juce::Label::textColourId, palette::colour (colour));
-        label.setFont (palette::font (height));
-        label.setJustificationType (juce::Justification::centred);
-    }
-
     void keepClicksFromTakingFocus (juce::Component& component)
     {
         component.setMouseClickGrabsKeyboardFocus (false);
         for (auto* child : component.getChildren())
             keepClicksFromTakingFocus (*child);
-    }
-
-    void setTextIfChanged (juce::Label& label, const juce::String& text)
-    {
-        // setText itself skips an unchanged text, so a steady read-out never repaints.
-        label.setText (text, juce::dontSendNotification);
     }
 } // namespace
 
@@ -99,20 +58,8 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
                               "+ 4.2 kHz Miller silk filter (dry audio stays 100% untouched)");
     addAndMakeVisible (antiImdButton);
 
-    for (size_t i = 0; i < harmonicSliders.size(); ++i)
-    {
-        auto& slider = harmonicSliders[i];
-        slider.setColour (juce::Slider::trackColourId, palette::colour (harmonicTrackColours[i]));
-        addAndMakeVisible (slider);
-    }
-    for (size_t i = 0; i < harmonicSliders.size(); ++i)
-    {
-        const auto& style = harmonicLabelStyles[i];
-        styleLabel (harmonicLabels[i].caption, style.caption, style.captionColour, 11.0f);
-        styleLabel (harmonicLabels[i].value, {}, palette::textBright, 12.0f);
-        addAndMakeVisible (harmonicLabels[i].caption);
-        addAndMakeVisible (harmonicLabels[i].value);
-    }
+    for (auto& fader : harmonicFaders)
+        addAndMakeVisible (fader);
 
     evenOnlyButton.onClick = [this] { setHarmonicMix (0.95f, 0.0f, 0.2f, 0.0f); };
     oddOnlyButton.onClick = [this] { setHarmonicMix (0.0f, 0.9f, 0.0f, 0.25f); };
@@ -128,22 +75,8 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     balancedButton.setTitle ("Balanced harmonics");
     clearButton.setTitle ("Clear harmonics");
 
-    for (size_t i = 0; i < ampKnobs.size(); ++i)
-    {
-        auto& knob = ampKnobs[i];
-        // From 7:30 clockwise to 4:30, a 270 degree sweep.
-        knob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
-        knob.setColour (juce::Slider::rotarySliderFillColourId, palette::colour (knobFillColours[i]));
-        addAndMakeVisible (knob);
-    }
-    for (size_t i = 0; i < ampKnobs.size(); ++i)
-    {
-        const auto& style = ampLabelStyles[i];
-        styleLabel (ampLabels[i].caption, style.caption, style.captionColour, 11.0f);
-        styleLabel (ampLabels[i].value, {}, palette::textBright, 11.5f);
-        addAndMakeVisible (ampLabels[i].caption);
-        addAndMakeVisible (ampLabels[i].value);
-    }
+    for (auto* knob : ampKnobs())
+        addAndMakeVisible (*knob);
 
     addAndMakeVisible (inMeter);
     addAndMakeVisible (outMeter);
@@ -152,23 +85,15 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     // name it after that parameter. A parameter missing from the tree leaves
     // its control unbound.
     auto& tree = audioProcessor.parameters;
-    const std::pair<const char*, juce::Slider*> sliderBindings[] = {
-        { ParameterIDs::h2, &harmonicSliders[0] }, { ParameterIDs::h3, &harmonicSliders[1] },
-        { ParameterIDs::h4, &harmonicSliders[2] }, { ParameterIDs::h5, &harmonicSliders[3] },
-        { ParameterIDs::drive, &ampKnobs[0] },     { ParameterIDs::warmth, &ampKnobs[1] },
-        { ParameterIDs::mix, &ampKnobs[2] },       { ParameterIDs::outputGain, &ampKnobs[3] },
-    };
     const std::pair<const char*, juce::Button*> buttonBindings[] = {
         { ParameterIDs::power, &powerButton },       { ParameterIDs::oversample4x, &oversampleButton },
         { ParameterIDs::tubeEq, &tubeEqButton },     { ParameterIDs::autoGain, &autoGainButton },
         { ParameterIDs::antiImd, &antiImdButton },
     };
-    for (const auto& [id, slider] : sliderBindings)
-        if (auto* parameter = tree.getParameter (id))
-        {
-            sliderAttachments.push_back (std::make_unique<SliderAttachment> (tree, id, *slider));
-            slider->setTitle (parameter->getName (64));
-        }
+    for (auto& fader : harmonicFaders)
+        fader.bindTo (tree);
+    for (auto* knob : ampKnobs())
+        knob->bindTo (tree);
     for (const auto& [id, button] : buttonBindings)
         if (auto* parameter = tree.getParameter (id))
         {
@@ -254,13 +179,8 @@ void OrvalisAudioProcessorEditor::resized()
 
     mixer.removeFromRight (12);
     const int harmonicColumnWidth = mixer.getWidth() / 4;
-    for (size_t i = 0; i < harmonicSliders.size(); ++i)
-    {
-        auto column = mixer.removeFromLeft (harmonicColumnWidth);
-        place (harmonicLabels[i].value, column.removeFromTop (18));
-        place (harmonicLabels[i].caption, column.removeFromBottom (18));
-        place (harmonicSliders[i], column.reduced (8, 0));
-    }
+    for (auto& fader : harmonicFaders)
+        place (fader, mixer.removeFromLeft (harmonicColumnWidth));
 
     area.removeFromTop (10);
     ampPanelArea = area;
@@ -274,13 +194,8 @@ void OrvalisAudioProcessorEditor::resized()
     place (outMeter, outMeterArea);
     amp.removeFromRight (14);
     const int knobColumnWidth = amp.getWidth() / 4;
-    for (size_t i = 0; i < ampKnobs.size(); ++i)
-    {
-        auto column = amp.removeFromLeft (knobColumnWidth);
-        place (ampLabels[i].caption, column.removeFromTop (15));
-        place (ampLabels[i].value, column.removeFromBottom (16));
-        place (ampKnobs[i], column.reduced (10, 0));
-    }
+    for (auto* knob : ampKnobs())
+        place (*knob, amp.removeFromLeft (knobColumnWidth));
 
     // Only a window placed in a host or on the desktop remembers its size;
     // an editor rendered on its own (snapshots, tests) leaves the user's choice alone.
@@ -382,30 +297,29 @@ void OrvalisAudioProcessorEditor::repaintLayoutArea (juce::Rectangle<int> layout
 void OrvalisAudioProcessorEditor::updateReadouts (const EngineParameters& p)
 {
     const float amounts[] = { p.h2, p.h3, p.h4, p.h5 };
-    for (size_t i = 0; i < harmonicSliders.size(); ++i)
-        setTextIfChanged (harmonicLabels[i].value, harmonicReadout (amounts[i]));
+    for (size_t i = 0; i < harmonicFaders.size(); ++i)
+        harmonicFaders[i].setReadout (harmonicReadout (amounts[i]));
 
-    setTextIfChanged (ampLabels[0].value, percentReadout (p.drive));
-    setTextIfChanged (ampLabels[1].value, warmthReadout (p));
-
+    driveKnob.setReadout (percentReadout (p.drive));
+    warmthKnob.setReadout (warmthReadout (p));
     // Warmth acts only through the tube EQ, so its knob is dimmed without it.
-    auto& warmthKnob = ampKnobs[1];
-    warmthKnob.setEnabled (p.tubeEq);
-    warmthKnob.setAlpha (p.tubeEq ? 1.0f : 0.4f);
+    warmthKnob.setActive (p.tubeEq);
+    mixKnob.setReadout (percentReadout (p.mix));
+    outputKnob.setReadout (outputGainReadout (p.outputGainDb));
+}
 
-    setTextIfChanged (ampLabels[2].value, percentReadout (p.mix));
-    setTextIfChanged (ampLabels[3].value, outputGainReadout (p.outputGainDb));
+std::array<LabelledKnob*, 4> OrvalisAudioProcessorEditor::ampKnobs() noexcept
+{
+    return { &driveKnob, &warmthKnob, &mixKnob, &outputKnob };
 }
 
 //==============================================================================
 void OrvalisAudioProcessorEditor::setHarmonicMix (float h2, float h3, float h4, float h5)
 {
     const float values[] = { h2, h3, h4, h5 };
-    for (size_t i = 0; i < std::size (harmonicIds); ++i)
-    {
-        if (auto* parameter = audioProcessor.parameters.getParameter (harmonicIds[i]))
+    for (size_t i = 0; i < harmonicFaders.size(); ++i)
+        if (auto* parameter = audioProcessor.parameters.getParameter (harmonicFaders[i].getParameterId()))
             changeParameterInGesture (*parameter, values[i]);
-    }
 }
 
 void OrvalisAudioProcessorEditor::showPreset (int index)

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "ControlSliders.h"
 #include "KeyboardEntry.h"
+#include "LabelledControls.h"
 #include "LevelMeter.h"
 #include "LitBackground.h"
 #include "PresetBox.h"
 #include "WindowSize.h"
 #include "processor/OrvalisAudioProcessor.h"
+#include "processor/ParameterIDs.h"
+#include "style/Palette.h"
 #include "style/TubeLookAndFeel.h"
 #include "visualisations/SpectrumAndCurveDisplay.h"
 #include "visualisations/TubeVisualComponent.h"
@@ -59,7 +61,6 @@ public:
 private:
     friend struct EditorProbe;
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     void showPreset (int index);
@@ -67,6 +68,7 @@ private:
     void presetChosen();
     void tubeClicked();
     void updateReadouts (const EngineParameters& p);
+    std::array<LabelledKnob*, 4> ampKnobs() noexcept;
     void place (juce::Component& child, juce::Rectangle<int> layoutBounds);
     juce::Rectangle<int> toWindowArea (juce::Rectangle<int> layoutArea) const;
     void repaintLayoutArea (juce::Rectangle<int> layoutArea);
@@ -105,24 +107,23 @@ private:
     int lastPresetIndex = -1;
 
     juce::ToggleButton antiImdButton { "Anti-IMD" };
-    std::array<FaderSlider, 4> harmonicSliders;
-    // A control's caption and its value read-out.
-    struct LabelPair
-    {
-        juce::Label caption;
-        juce::Label value;
-    };
-    std::array<LabelPair, 4> harmonicLabels;
+    std::array<LabelledFader, 4> harmonicFaders { {
+        { ParameterIDs::h2, "2ND  EVEN", palette::evenAmber },
+        { ParameterIDs::h3, "3RD  ODD", palette::oddOrange },
+        { ParameterIDs::h4, "4TH  EVEN", palette::evenAmber },
+        { ParameterIDs::h5, "5TH  ODD", palette::oddOrange },
+    } };
     juce::TextButton evenOnlyButton { "Even Only" };
     juce::TextButton oddOnlyButton { "Odd Only" };
     juce::TextButton balancedButton { "Balanced" };
     juce::TextButton clearButton { "Clear" };
 
-    std::array<KnobSlider, 4> ampKnobs; // drive, warmth, mix, output
-    std::array<LabelPair, 4> ampLabels;
+    LabelledKnob driveKnob { ParameterIDs::drive, "DRIVE", palette::oddOrange };
+    LabelledKnob warmthKnob { ParameterIDs::warmth, "WARMTH", palette::evenAmber };
+    LabelledKnob mixKnob { ParameterIDs::mix, "MIX", palette::evenAmber };
+    LabelledKnob outputKnob { ParameterIDs::outputGain, "OUTPUT", palette::textBright };
 
-    // Declared after every control so they are released before the controls they bind.
-    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
+    // Declared after every button so they are released before the buttons they bind.
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
 
     LevelMeter inMeter { "IN" };

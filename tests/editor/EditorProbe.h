@@ -22,12 +22,14 @@ struct EditorProbe
     TubeVisualComponent& tube() const { return editor.tubeVisual; }
     LevelMeter& inMeter() const { return editor.inMeter; }
     LevelMeter& outMeter() const { return editor.outMeter; }
-    juce::Slider& harmonicSlider (size_t i) const { return editor.harmonicSliders[i]; }
-    juce::Label& harmonicCaption (size_t i) const { return editor.harmonicLabels[i].caption; }
-    juce::Label& harmonicValue (size_t i) const { return editor.harmonicLabels[i].value; }
-    juce::Slider& knob (size_t i) const { return editor.ampKnobs[i]; }
-    juce::Label& knobCaption (size_t i) const { return editor.ampLabels[i].caption; }
-    juce::Label& knobValue (size_t i) const { return editor.ampLabels[i].value; }
+    LabelledFader& harmonicFader (size_t i) const { return editor.harmonicFaders[i]; }
+    juce::Slider& harmonicSlider (size_t i) const { return harmonicFader (i).getSlider(); }
+    juce::Label& harmonicCaption (size_t i) const { return harmonicFader (i).getCaption(); }
+    juce::Label& harmonicValue (size_t i) const { return harmonicFader (i).getValue(); }
+    LabelledKnob& labelledKnob (size_t i) const { return *editor.ampKnobs()[i]; }
+    juce::Slider& knob (size_t i) const { return labelledKnob (i).getSlider(); }
+    juce::Label& knobCaption (size_t i) const { return labelledKnob (i).getCaption(); }
+    juce::Label& knobValue (size_t i) const { return labelledKnob (i).getValue(); }
     juce::TextButton& evenOnlyButton() const { return editor.evenOnlyButton; }
     juce::TextButton& oddOnlyButton() const { return editor.oddOnlyButton; }
     juce::TextButton& balancedButton() const { return editor.balancedButton; }
@@ -41,6 +43,16 @@ struct EditorProbe
     juce::Rectangle<int> outMeterArea() const { return editor.outMeterArea; }
     float lampLevel() const { return editor.lampLevel; }
     void setLampLevel (float lamp) const { editor.lampLevel = lamp; }
+    // A component's bounds in the layout's coordinates: those of a child of the
+    // editor, or of a grandchild offset by the untransformed part it sits in.
+    juce::Rectangle<int> layoutBounds (const juce::Component& c) const
+    {
+        auto bounds = c.getBounds();
+        for (auto* parent = c.getParentComponent(); parent != nullptr && parent != &editor; parent = parent->getParentComponent())
+            bounds += parent->getPosition();
+        return bounds;
+    }
+
     float meterOutLeft() const { return editor.outMeter.getLeft(); }
 
     void tick() const { editor.timerCallback(); }

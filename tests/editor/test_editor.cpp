@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace orvalis
 {
@@ -74,15 +75,37 @@ TEST_F (Editor, EveryChildKeepsItsLayoutBoundsAndIsDrawnThroughTheWindowScale)
         EXPECT_FLOAT_EQ (editor->getLayoutScale(), scale);
 
         auto expected = layout;
+        // A labelled control holds its slider and labels in an untransformed
+        // area of its own; they are checked where they land in the layout.
+        std::vector<juce::Component*> placed;
         for (auto* child : editor->getChildren())
         {
             if (child == &ui.tooltipWindow() || child == editor->resizableCorner.get())
                 continue;
+            if (dynamic_cast<LabelledFader*> (child) != nullptr || dynamic_cast<LabelledKnob*> (child) != nullptr)
+            {
+                EXPECT_TRUE (child->isVisible());
+                for (auto* grandchild : child->getChildren())
+                {
+                    // Drawn whole, never clipped by the area it sits in.
+                    EXPECT_TRUE (child->getLocalBounds().contains (grandchild->getBounds()));
+                    EXPECT_TRUE (grandchild->getTransform().isIdentity());
+                    placed.push_back (grandchild);
+                }
+            }
+            else
+            {
+                placed.push_back (child);
+            }
+        }
+        for (auto* child : placed)
+        {
             const auto found = expected.find (child);
             ASSERT_NE (found, expected.end()) << "unexpected child " << child->getName();
-            EXPECT_EQ (child->getBounds(), found->second) << "child at " << child->getBounds().toString() << ", width " << size.width;
+            const auto bounds = ui.layoutBounds (*child);
+            EXPECT_EQ (bounds, found->second) << "child at " << bounds.toString() << ", width " << size.width;
             // Where it lands in the window: its layout bounds times the scale.
-            const auto onScreen = child->getBoundsInParent();
+            const auto onScreen = editor->getLocalArea (child, child->getLocalBounds().toFloat());
             const auto scaled = found->second.toFloat() * scale;
             EXPECT_NEAR (onScreen.getX(), scaled.getX(), 1.0f) << found->second.toString() << ", width " << size.width;
             EXPECT_NEAR (onScreen.getY(), scaled.getY(), 1.0f) << found->second.toString() << ", width " << size.width;
