@@ -7,15 +7,15 @@ namespace orvalis
 
 namespace
 {
-    constexpr float captionHeight = 11.0f;
+constexpr float captionHeight = 11.0f;
 
-    void styleLabel (juce::Label& label, const juce::String& text, std::uint32_t colour, float height)
-    {
-        label.setText (text, juce::dontSendNotification);
-        label.setColour (juce::Label::textColourId, palette::colour (colour));
-        label.setFont (palette::font (height));
-        label.setJustificationType (juce::Justification::centred);
-    }
+void styleLabel (juce::Label& label, const juce::String& text, std::uint32_t colour, float height)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setColour (juce::Label::textColourId, palette::colour (colour));
+    label.setFont (palette::font (height));
+    label.setJustificationType (juce::Justification::centred);
+}
 } // namespace
 
 template <typename SliderType>
@@ -33,8 +33,7 @@ LabelledControl<SliderType>::LabelledControl (const char* id, const char* captio
     addAndMakeVisible (value);
 }
 
-template <typename SliderType>
-void LabelledControl<SliderType>::bindTo (juce::AudioProcessorValueTreeState& tree)
+template <typename SliderType> void LabelledControl<SliderType>::bindTo (juce::AudioProcessorValueTreeState& tree)
 {
     if (auto* parameter = tree.getParameter (parameterId))
     {

@@ -13,12 +13,10 @@ namespace orvalis
 // A slider with its caption and its value read-out, bound to the parameter of
 // its ID. The labels sit in the component's own area; the area around the
 // drawn control passes clicks through to the window behind.
-template <typename SliderType>
-class LabelledControl : public juce::Component
+template <typename SliderType> class LabelledControl : public juce::Component
 {
 public:
-    LabelledControl (const char* parameterId, const char* captionText, std::uint32_t captionColour,
-                     float valueHeight);
+    LabelledControl (const char* parameterId, const char* captionText, std::uint32_t captionColour, float valueHeight);
 
     // Binds the slider to its parameter and names it after it for screen
     // readers; a parameter missing from the tree leaves the slider unbound.

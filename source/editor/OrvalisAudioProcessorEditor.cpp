@@ -12,14 +12,14 @@ namespace orvalis
 
 namespace
 {
-    constexpr int lastTubeIndex = numTubePresets - 1;
+constexpr int lastTubeIndex = numTubePresets - 1;
 
-    void keepClicksFromTakingFocus (juce::Component& component)
-    {
-        component.setMouseClickGrabsKeyboardFocus (false);
-        for (auto* child : component.getChildren())
-            keepClicksFromTakingFocus (*child);
-    }
+void keepClicksFromTakingFocus (juce::Component& component)
+{
+    component.setMouseClickGrabsKeyboardFocus (false);
+    for (auto* child : component.getChildren())
+        keepClicksFromTakingFocus (*child);
+}
 } // namespace
 
 OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner)
@@ -86,8 +86,8 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     // its control unbound.
     auto& tree = audioProcessor.parameters;
     const std::pair<const char*, juce::Button*> buttonBindings[] = {
-        { ParameterIDs::power, &powerButton },       { ParameterIDs::oversample4x, &oversampleButton },
-        { ParameterIDs::tubeEq, &tubeEqButton },     { ParameterIDs::autoGain, &autoGainButton },
+        { ParameterIDs::power, &powerButton },     { ParameterIDs::oversample4x, &oversampleButton },
+        { ParameterIDs::tubeEq, &tubeEqButton },   { ParameterIDs::autoGain, &autoGainButton },
         { ParameterIDs::antiImd, &antiImdButton },
     };
     for (auto& fader : harmonicFaders)
@@ -219,10 +219,7 @@ juce::Rectangle<int> OrvalisAudioProcessorEditor::getMeterArea() const
     return toWindowArea (inMeterArea.getUnion (outMeterArea));
 }
 
-juce::Rectangle<int> OrvalisAudioProcessorEditor::getLampArea() const
-{
-    return toWindowArea (logoArea);
-}
+juce::Rectangle<int> OrvalisAudioProcessorEditor::getLampArea() const { return toWindowArea (logoArea); }
 
 juce::Rectangle<int> OrvalisAudioProcessorEditor::toWindowArea (juce::Rectangle<int> layoutArea) const
 {

@@ -1,9 +1,9 @@
 #include "HarmonicEngine.h"
 
 #include "CrossoverNetwork.h"
-#include "SilkFilter.h"
 #include "FilterDesign.h"
 #include "GainStage.h"
+#include "SilkFilter.h"
 #include "TubeEq.h"
 
 #include <algorithm>
@@ -32,10 +32,7 @@ float clampParameter (float v, float lo, float hi) noexcept
     return v > hi ? hi : v;
 }
 
-double smooth (double current, double target, double coeff) noexcept
-{
-    return current + (target - current) * coeff;
-}
+double smooth (double current, double target, double coeff) noexcept { return current + (target - current) * coeff; }
 
 // A pair of channels' input at sample i; an unpaired last channel runs its
 // second lane on silence.
@@ -140,10 +137,7 @@ int HarmonicEngine::latencyFor (const EngineParameters& parameters) noexcept
     return parameters.oversample4x ? oversamplerDelaySamples : 0;
 }
 
-int HarmonicEngine::getLatencySamples() const
-{
-    return latencyFor (targets.load());
-}
+int HarmonicEngine::getLatencySamples() const { return latencyFor (targets.load()); }
 
 HarmonicEngine::BlockTargets HarmonicEngine::computeTargets (const EngineParameters& p) const noexcept
 {
@@ -354,7 +348,8 @@ inline void HarmonicEngine::updateShaperControls (ShaperControls& plain, ShaperC
 {
     const bool blending = modeFade.active;
     const double share = blending ? modeFade.antiImdShare() : 0.0;
-    const auto update = [this, blending, share] (ShaperControls& c) {
+    const auto update = [this, blending, share] (ShaperControls& c)
+    {
         c.weights = weights;
         c.gainCompensation = gainCompensation;
         c.mix = mix;
@@ -453,7 +448,8 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
         if (! oversampledPath && ! oversamplingFade.active && ! modeFade.active)
         {
             const int count = std::min (samplesPerGroup, numSamples - i);
-            processGroup (io, active, i, count, t, plainControls, oversampledControls, analysisActive ? analysis : nullptr);
+            processGroup (io, active, i, count, t, plainControls, oversampledControls,
+                          analysisActive ? analysis : nullptr);
             i += count;
             continue;
         }

@@ -48,7 +48,8 @@ struct EditorProbe
     juce::Rectangle<int> layoutBounds (const juce::Component& c) const
     {
         auto bounds = c.getBounds();
-        for (auto* parent = c.getParentComponent(); parent != nullptr && parent != &editor; parent = parent->getParentComponent())
+        for (auto* parent = c.getParentComponent(); parent != nullptr && parent != &editor;
+             parent = parent->getParentComponent())
             bounds += parent->getPosition();
         return bounds;
     }
