@@ -220,6 +220,7 @@ void HarmonicEngine::snapToTargets (const BlockTargets& t, const EngineParameter
     gainCompensation = t.gainCompensation;
     eqAmount = t.eqAmount;
     smoothersSettled = false;
+    groupControlsHeld = false;
     rumbleMix = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
     updateTubeEq (eqAmount, false);
 
@@ -545,6 +546,7 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
         }
 
         stepSmoothers (t);
+        groupControlsHeld = false;
         if (i % eqUpdateInterval == 0)
             updateTubeEq (eqAmount, true);
         const bool eqOn = stepTubeEq (eqAmount);
@@ -582,16 +584,24 @@ void HarmonicEngine::processGroup (float* const* io, int active, int start, int 
     // With the smoothers settled every sample of the group has the same
     // controls, and the tube EQ runs filter by filter when nothing in it moves.
     const bool steady = smoothersSettledOn (t);
-    ShaperControls groupControls[samplesPerGroup];
     double groupEqAmounts[samplesPerGroup], groupGains[samplesPerGroup];
-    for (int j = 0; j < count; ++j)
+    if (! steady || ! groupControlsHeld)
     {
-        if (! steady)
-            stepSmoothers (t);
-        updateShaperControls (plainControls, oversampledControls);
-        groupControls[j] = plainControls;
-        groupEqAmounts[j] = eqAmount;
-        groupGains[j] = gain;
+        for (int j = 0; j < count; ++j)
+        {
+            if (! steady)
+                stepSmoothers (t);
+            updateShaperControls (plainControls, oversampledControls);
+            groupControls[j] = plainControls;
+            groupEqAmounts[j] = eqAmount;
+            groupGains[j] = gain;
+        }
+        groupControlsHeld = steady && count == samplesPerGroup;
+    }
+    else
+    {
+        std::fill (groupEqAmounts, groupEqAmounts + count, eqAmount);
+        std::fill (groupGains, groupGains + count, gain);
     }
 
     const bool fullGroup = count == samplesPerGroup;

@@ -133,6 +133,11 @@ private:
     bool smoothersSettled = false;
     BlockTargets settledTargets {};
 
+    // The controls of the host-rate group; while the smoothers rest they stay
+    // as they are from one group to the next (groupControlsHeld).
+    ShaperControls groupControls[samplesPerGroup];
+    bool groupControlsHeld = false;
+
     double smoothCoeff = 0.01;
     double envCoeff1x = 0.001;
     double envCoeff4x = 0.00025;
