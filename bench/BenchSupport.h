@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <random>
 #include <vector>
 
@@ -22,7 +22,8 @@ inline constexpr int noiseLength = 48000;
 // Stereo white noise at -12 dBFS RMS.
 inline const std::vector<std::vector<float>>& noise()
 {
-    static const auto signals = [] {
+    static const auto signals = []
+    {
         std::mt19937 rng (2024);
         const double peak = std::pow (10.0, -12.0 / 20.0) * std::sqrt (3.0);
         std::uniform_real_distribution<double> dist (-peak, peak);

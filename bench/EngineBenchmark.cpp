@@ -72,6 +72,12 @@ void BM_HarmonicEngine (benchmark::State& state)
 }
 
 BENCHMARK (BM_JuceBaseline);
-BENCHMARK (BM_HarmonicEngine)->UseManualTime()->ArgNames ({ "os4x", "antiImd" })->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 })->Args ({ 1, 1 });
+BENCHMARK (BM_HarmonicEngine)
+    ->UseManualTime()
+    ->ArgNames ({ "os4x", "antiImd" })
+    ->Args ({ 0, 0 })
+    ->Args ({ 0, 1 })
+    ->Args ({ 1, 0 })
+    ->Args ({ 1, 1 });
 
 } // namespace

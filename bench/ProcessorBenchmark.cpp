@@ -71,4 +71,10 @@ void BM_ProcessBlock (benchmark::State& state)
 
 } // namespace
 
-BENCHMARK (BM_ProcessBlock)->UseManualTime()->ArgNames ({ "os4x", "antiImd" })->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 })->Args ({ 1, 1 });
+BENCHMARK (BM_ProcessBlock)
+    ->UseManualTime()
+    ->ArgNames ({ "os4x", "antiImd" })
+    ->Args ({ 0, 0 })
+    ->Args ({ 0, 1 })
+    ->Args ({ 1, 0 })
+    ->Args ({ 1, 1 });

@@ -34,8 +34,7 @@ std::string sceneLabel (int scene, float scale)
         .toStdString();
 }
 
-template <typename ChildType>
-juce::Rectangle<int> childBounds (juce::Component& editor)
+template <typename ChildType> juce::Rectangle<int> childBounds (juce::Component& editor)
 {
     for (auto* child : editor.getChildren())
         if (dynamic_cast<ChildType*> (child) != nullptr)
@@ -59,18 +58,12 @@ juce::Rectangle<int> regionBounds (orvalis::OrvalisAudioProcessorEditor& editor,
     const int spectrumWidth = juce::jmin (strip.getWidth(), static_cast<int> (0.6 * (strip.getWidth() - 10)));
     switch (region)
     {
-        case Region::whole:
-            return editor.getLocalBounds();
-        case Region::spectrum:
-            return strip.withWidth (spectrumWidth);
-        case Region::curve:
-            return strip.withTrimmedLeft (spectrumWidth + 10);
-        case Region::tube:
-            return childBounds<orvalis::TubeVisualComponent> (editor);
-        case Region::meters:
-            return editor.getMeterArea();
-        case Region::lamp:
-            return editor.getLampArea();
+        case Region::whole: return editor.getLocalBounds();
+        case Region::spectrum: return strip.withWidth (spectrumWidth);
+        case Region::curve: return strip.withTrimmedLeft (spectrumWidth + 10);
+        case Region::tube: return childBounds<orvalis::TubeVisualComponent> (editor);
+        case Region::meters: return editor.getMeterArea();
+        case Region::lamp: return editor.getLampArea();
     }
     return {};
 }
@@ -127,8 +120,7 @@ void paintFrames (benchmark::State& state, int scene, Region region, float scale
 }
 
 // One child of the window painted on its own, without the editor beneath.
-template <typename ChildType>
-void paintChild (benchmark::State& state, int scene, float scale)
+template <typename ChildType> void paintChild (benchmark::State& state, int scene, float scale)
 {
     const juce::ScopedJuceInitialiser_GUI framework;
     orvalis::snapshot::WindowRig rig;
@@ -244,10 +236,7 @@ void composeLight (benchmark::State& state, float scale)
     }
 }
 
-void paintRegion (benchmark::State& state, int scene, Region region)
-{
-    paintFrames (state, scene, region, 1.0f);
-}
+void paintRegion (benchmark::State& state, int scene, Region region) { paintFrames (state, scene, region, 1.0f); }
 
 } // namespace
 

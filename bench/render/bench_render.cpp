@@ -10,8 +10,8 @@
 // its wall time against the number of jobs is the batch's speed-up.
 
 #include "BatchRender.h"
-#include "FileRender.h"
 #include "DemoSignal.h"
+#include "FileRender.h"
 #include "Renderer.h"
 
 #include <benchmark/benchmark.h>
@@ -48,7 +48,8 @@ class BenchmarkFiles
 public:
     BenchmarkFiles()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvalis-render-bench", "");
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("orvalis-render-bench", "");
         folder.createDirectory();
         input = folder.getChildFile ("ten-minutes.wav");
 
@@ -103,7 +104,8 @@ public:
 
     BatchFiles()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvalis-render-batch-bench", "");
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("orvalis-render-batch-bench", "");
         output = folder.getChildFile ("rendered");
         output.createDirectory();
 
@@ -118,7 +120,8 @@ public:
             const auto input = folder.getChildFile ("take" + juce::String (i + 1).paddedLeft ('0', 2) + ".wav");
             auto stream = std::make_unique<juce::FileOutputStream> (input);
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
             if (writer != nullptr)
             {
                 stream.release();

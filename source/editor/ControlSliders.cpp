@@ -8,25 +8,19 @@ namespace orvalis
 
 namespace
 {
-    // The same event as given, at another position and with other modifiers.
-    juce::MouseEvent withPositionAndModifiers (const juce::MouseEvent& e, juce::Point<float> position,
-                                               juce::ModifierKeys mods)
-    {
-        return juce::MouseEvent (e.source, position, mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
-                                 e.eventComponent, e.originalComponent, e.eventTime, e.mouseDownPosition,
-                                 e.mouseDownTime, e.getNumberOfClicks(), e.mouseWasDraggedSinceMouseDown());
-    }
+// The same event as given, at another position and with other modifiers.
+juce::MouseEvent withPositionAndModifiers (const juce::MouseEvent& e, juce::Point<float> position,
+                                           juce::ModifierKeys mods)
+{
+    return juce::MouseEvent (e.source, position, mods, e.pressure, e.orientation, e.rotation, e.tiltX, e.tiltY,
+                             e.eventComponent, e.originalComponent, e.eventTime, e.mouseDownPosition, e.mouseDownTime,
+                             e.getNumberOfClicks(), e.mouseWasDraggedSinceMouseDown());
+}
 } // namespace
 
-ControlSlider::ControlSlider()
-{
-    setWantsKeyboardFocus (true);
-}
+ControlSlider::ControlSlider() { setWantsKeyboardFocus (true); }
 
-bool ControlSlider::isFine (const juce::MouseEvent& e) noexcept
-{
-    return e.mods.isShiftDown() || e.mods.isCtrlDown();
-}
+bool ControlSlider::isFine (const juce::MouseEvent& e) noexcept { return e.mods.isShiftDown() || e.mods.isCtrlDown(); }
 
 void ControlSlider::mouseDown (const juce::MouseEvent& e)
 {
@@ -59,8 +53,9 @@ void ControlSlider::mouseDrag (const juce::MouseEvent& e)
         fineDragging = true;
 
         // Accumulated unsnapped, so slow movements still add up to whole steps.
-        fineProportion = std::clamp (fineProportion + static_cast<double> (dragDistance (lastDragPosition, e.position))
-                                                          / (pixelsForFullRange() * fineDragDivisor),
+        fineProportion = std::clamp (fineProportion
+                                         + static_cast<double> (dragDistance (lastDragPosition, e.position))
+                                               / (pixelsForFullRange() * fineDragDivisor),
                                      0.0, 1.0);
         lastDragPosition = e.position;
         setValue (proportionOfLengthToValue (fineProportion), juce::sendNotificationSync);
@@ -125,20 +120,14 @@ FaderSlider::FaderSlider()
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
 }
 
-bool FaderSlider::hitTest (int x, int)
-{
-    return std::abs (2 * x - getWidth()) <= 2 * hitHalfWidth;
-}
+bool FaderSlider::hitTest (int x, int) { return std::abs (2 * x - getWidth()) <= 2 * hitHalfWidth; }
 
 double FaderSlider::pixelsForFullRange() const
 {
     return std::max (1.0, static_cast<double> (getPositionOfValue (getMinimum()) - getPositionOfValue (getMaximum())));
 }
 
-float FaderSlider::dragDistance (juce::Point<float> from, juce::Point<float> to) const
-{
-    return from.y - to.y;
-}
+float FaderSlider::dragDistance (juce::Point<float> from, juce::Point<float> to) const { return from.y - to.y; }
 
 //==============================================================================
 KnobSlider::KnobSlider()
@@ -163,10 +152,7 @@ bool KnobSlider::hitTest (int x, int y)
     return dx * dx + dy * dy <= r * r;
 }
 
-double KnobSlider::pixelsForFullRange() const
-{
-    return static_cast<double> (std::max (1, getMouseDragSensitivity()));
-}
+double KnobSlider::pixelsForFullRange() const { return static_cast<double> (std::max (1, getMouseDragSensitivity())); }
 
 float KnobSlider::dragDistance (juce::Point<float> from, juce::Point<float> to) const
 {

@@ -11,27 +11,27 @@ namespace orvalis
 
 namespace
 {
-    constexpr float lampLit = 0.01f;
+constexpr float lampLit = 0.01f;
 
-    // The window light's resolution: one step moves the brightest glow (the
-    // spill's centre, 0.24 of full alpha) by less than a quarter of an alpha step.
-    constexpr int lightSteps = 256;
+// The window light's resolution: one step moves the brightest glow (the
+// spill's centre, 0.24 of full alpha) by less than a quarter of an alpha step.
+constexpr int lightSteps = 256;
 
-    juce::uint8 byte (int value) { return static_cast<juce::uint8> (value); }
+juce::uint8 byte (int value) { return static_cast<juce::uint8> (value); }
 
-    // A panel's outline, lit on the side facing the tube, and its title.
-    void paintPanelEdge (juce::Graphics& g, juce::Rectangle<float> panel, const juce::ColourGradient& outline,
-                         const char* title, float titleWidth)
-    {
-        using namespace palette;
-        g.setGradientFill (outline);
-        g.drawRoundedRectangle (panel, LitBackground::panelCornerRadius, 1.2f);
+// A panel's outline, lit on the side facing the tube, and its title.
+void paintPanelEdge (juce::Graphics& g, juce::Rectangle<float> panel, const juce::ColourGradient& outline,
+                     const char* title, float titleWidth)
+{
+    using namespace palette;
+    g.setGradientFill (outline);
+    g.drawRoundedRectangle (panel, LitBackground::panelCornerRadius, 1.2f);
 
-        g.setColour (colour (textDim));
-        g.setFont (font (10.5f));
-        g.drawText (title, juce::Rectangle<float> (panel.getX() + 14.0f, panel.getY() + 8.0f, titleWidth, 16.0f),
-                    juce::Justification::left, false);
-    }
+    g.setColour (colour (textDim));
+    g.setFont (font (10.5f));
+    g.drawText (title, juce::Rectangle<float> (panel.getX() + 14.0f, panel.getY() + 8.0f, titleWidth, 16.0f),
+                juce::Justification::left, false);
+}
 } // namespace
 
 void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
@@ -66,8 +66,12 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
 
 LitBackground::Layout OrvalisAudioProcessorEditor::getBackgroundLayout() const
 {
-    LitBackground::Layout layout { juce::Rectangle<float> (static_cast<float> (windowWidth), static_cast<float> (windowHeight)),
-                                   tubeVisual.getBounds().toFloat(), mixerPanelArea.toFloat(), ampPanelArea.toFloat(), {} };
+    LitBackground::Layout layout { juce::Rectangle<float> (static_cast<float> (windowWidth),
+                                                           static_cast<float> (windowHeight)),
+                                   tubeVisual.getBounds().toFloat(),
+                                   mixerPanelArea.toFloat(),
+                                   ampPanelArea.toFloat(),
+                                   {} };
     layout.hidden.push_back (tubeVisual.getOpaqueArea() + tubeVisual.getPosition().toFloat());
     for (const auto& area : display.getOpaqueAreas())
         layout.hidden.push_back (area + display.getPosition().toFloat());
@@ -85,7 +89,8 @@ OrvalisAudioProcessorEditor::Light OrvalisAudioProcessorEditor::currentLight() c
     // itself, where it is seen, and would otherwise repaint the whole window
     // every tick for changes below one alpha step.
     const float level = juce::jlimit (0.0f, 1.0f, tubeVisual.glow);
-    return { juce::roundToInt (level * static_cast<float> (lightSteps)), palette::glowColour (tubeVisual.oddBalance).getARGB() };
+    return { juce::roundToInt (level * static_cast<float> (lightSteps)),
+             palette::glowColour (tubeVisual.oddBalance).getARGB() };
 }
 
 juce::uint32 OrvalisAudioProcessorEditor::lampKey (float lamp) noexcept
@@ -126,15 +131,15 @@ void OrvalisAudioProcessorEditor::paintLitDetails (juce::Graphics& g, const Ligh
         const auto panel = mixerPanelArea.toFloat();
         const float midY = panel.getCentreY();
         paintPanelEdge (g, panel,
-                        juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.45f * glowLevel), panel.getX(), midY,
-                                              colour (outline), panel.getX() + 140.0f, midY, false),
+                        juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.45f * glowLevel), panel.getX(),
+                                              midY, colour (outline), panel.getX() + 140.0f, midY, false),
                         "HARMONIC ORDER MIXER  (CHEBYSHEV SYNTHESIS)", 340.0f);
     }
     {
         const auto panel = ampPanelArea.toFloat();
         paintPanelEdge (g, panel,
-                        juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.36f * glowLevel), tubeX, panel.getY(),
-                                              colour (outline), tubeX + 180.0f, panel.getBottom(), false),
+                        juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.36f * glowLevel), tubeX,
+                                              panel.getY(), colour (outline), tubeX + 180.0f, panel.getBottom(), false),
                         "AMPLIFIER STAGE", 180.0f);
     }
 }
@@ -152,8 +157,8 @@ void OrvalisAudioProcessorEditor::drawLogo (juce::Graphics& g, juce::Rectangle<f
     {
         // The halo fades to nothing exactly at the edge of the disc it fills.
         const float haloRadius = 1.35f * r;
-        g.setGradientFill (juce::ColourGradient (atAlpha (evenAmber, 0.55f * lamp), cx, cy,
-                                                 atAlpha (oddOrange, 0.0f), cx + haloRadius, cy, true));
+        g.setGradientFill (juce::ColourGradient (atAlpha (evenAmber, 0.55f * lamp), cx, cy, atAlpha (oddOrange, 0.0f),
+                                                 cx + haloRadius, cy, true));
         g.fillEllipse (cx - haloRadius, cy - haloRadius, 2.0f * haloRadius, 2.0f * haloRadius);
     }
 

@@ -10,8 +10,8 @@ namespace orvalis
 
 namespace
 {
-    // Below this a fading value is cut to exactly zero, so "off" really is dark.
-    constexpr float fadeCutOff = 0.005f;
+// Below this a fading value is cut to exactly zero, so "off" really is dark.
+constexpr float fadeCutOff = 0.005f;
 } // namespace
 
 float followPeak (float smoothed, float peak) noexcept
@@ -21,8 +21,9 @@ float followPeak (float smoothed, float peak) noexcept
 
 float nextLampLevel (float lamp, const EngineParameters& p, float outputPeak) noexcept
 {
-    const float target = p.bypassed ? 0.0f
-                                    : std::clamp (std::pow (p.drive, 0.6f) * 0.45f + 0.3f + 0.35f * outputPeak, 0.24f, 1.0f);
+    const float target = p.bypassed
+                             ? 0.0f
+                             : std::clamp (std::pow (p.drive, 0.6f) * 0.45f + 0.3f + 0.35f * outputPeak, 0.24f, 1.0f);
     lamp += (target - lamp) * 0.18f;
     if (p.bypassed && lamp < fadeCutOff)
         lamp = 0.0f;

@@ -5,9 +5,6 @@ namespace orvalis
 
 // Defined beside the editor, so that the processor's own code never names the
 // window it is shown in.
-juce::AudioProcessorEditor* OrvalisAudioProcessor::createEditor()
-{
-    return new OrvalisAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* OrvalisAudioProcessor::createEditor() { return new OrvalisAudioProcessorEditor (*this); }
 
 } // namespace orvalis

@@ -15,10 +15,7 @@ KeyboardEntry::~KeyboardEntry()
     owner.removeComponentListener (this);
 }
 
-void KeyboardEntry::componentParentHierarchyChanged (juce::Component&)
-{
-    listenTo (owner.getTopLevelComponent());
-}
+void KeyboardEntry::componentParentHierarchyChanged (juce::Component&) { listenTo (owner.getTopLevelComponent()); }
 
 void KeyboardEntry::listenTo (juce::Component* newWindow)
 {

@@ -8,8 +8,7 @@ namespace orvalis
 // Lets Tab bring the keyboard focus into a component from its window when
 // nothing inside has it yet: the framework moves focus only from a control
 // that already has it, and the window's controls never take it from a click.
-class KeyboardEntry final : private juce::KeyListener,
-                            private juce::ComponentListener
+class KeyboardEntry final : private juce::KeyListener, private juce::ComponentListener
 {
 public:
     explicit KeyboardEntry (juce::Component& owner);

@@ -58,7 +58,8 @@ void LevelMeter::paint (juce::Graphics& g)
         const int lit = litMeterSegments (levels[k]);
         for (int i = 0; i < meterSegments; ++i)
         {
-            const float top = by + bh - 1.5f - static_cast<float> (i + 1) * segmentHeight - 1.5f * static_cast<float> (i);
+            const float top = by + bh - 1.5f - static_cast<float> (i + 1) * segmentHeight
+                              - 1.5f * static_cast<float> (i);
             if (i >= lit)
                 g.setColour (colour (groove).withAlpha (static_cast<juce::uint8> (191)));
             else

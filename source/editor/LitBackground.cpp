@@ -12,101 +12,102 @@ namespace orvalis
 
 namespace
 {
-    constexpr juce::uint32 gradientTop = 0xFF17151C;
-    constexpr juce::uint8 mixerFill = 240;
-    constexpr juce::uint8 ampFill = 242;
+constexpr juce::uint32 gradientTop = 0xFF17151C;
+constexpr juce::uint8 mixerFill = 240;
+constexpr juce::uint8 ampFill = 242;
 
-    // The spill's centre alpha per unit of glow, and its reach, which grows with the glow.
-    constexpr float spillAlpha = 0.24f;
-    float spillReach (float glowLevel) { return (0.75f + 0.35f * glowLevel) * 360.0f; }
+// The spill's centre alpha per unit of glow, and its reach, which grows with the glow.
+constexpr float spillAlpha = 0.24f;
+float spillReach (float glowLevel) { return (0.75f + 0.35f * glowLevel) * 360.0f; }
 
-    struct Rgb
+struct Rgb
+{
+    float r, g, b;
+};
+
+Rgb rgbOf (const juce::PixelRGB& p)
+{
+    return { static_cast<float> (p.getRed()), static_cast<float> (p.getGreen()), static_cast<float> (p.getBlue()) };
+}
+
+// A span [start, end) of one pixel row, empty when start >= end.
+struct Span
+{
+    int start = 0, end = 0;
+    bool isEmpty() const { return start >= end; }
+};
+
+// The pixels of row y a disc of a radius around a centre reaches, within [0, width).
+Span discRow (juce::Point<float> centre, float radius, int y, int width)
+{
+    const float dy = static_cast<float> (y) - centre.y;
+    const float halfWidth2 = radius * radius - dy * dy;
+    if (! (halfWidth2 > 0.0f))
+        return {};
+    const float halfWidth = std::sqrt (halfWidth2);
+    return { std::max (0, static_cast<int> (std::floor (centre.x - halfWidth))),
+             std::min (width, static_cast<int> (std::ceil (centre.x + halfWidth)) + 1) };
+}
+// What one row span is composed from, all held by value so the pixel
+// loop keeps it in registers while it writes bytes.
+struct SpanLight
+{
+    LitBackground::RadialRow spill, panel;
+    float spillPeak, panelPeak;
+    int fillWeight;             // the panel body's alpha, out of 256
+    int bodyPassing;            // what the body lets through, out of 256
+    std::array<int, 3> towards; // the light minus the bare gradient, per channel
+    std::array<int, 3> light;
+};
+
+int fixedAlpha (float peak, float fraction) { return static_cast<int> (peak * std::max (fraction, 0.0f) * 65536.0f); }
+
+void composeRowSpan (juce::uint8* line, int pixelStride, const juce::uint8* covered, int coverStride, int start,
+                     int end, const SpanLight l)
+{
+    constexpr int stride = 8;
+    for (int x0 = start; x0 < end; x0 += stride)
     {
-        float r, g, b;
-    };
+        const int x1 = std::min (x0 + stride, end);
+        int a = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0));
+        const int aStep = (fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride)) - a) / stride;
+        int g = fixedAlpha (l.panelPeak, l.panel.alphaAt (x0));
+        const int gStep = (fixedAlpha (l.panelPeak, l.panel.alphaAt (x0 + stride)) - g) / stride;
 
-    Rgb rgbOf (const juce::PixelRGB& p)
-    {
-        return { static_cast<float> (p.getRed()), static_cast<float> (p.getGreen()), static_cast<float> (p.getBlue()) };
-    }
-
-    // A span [start, end) of one pixel row, empty when start >= end.
-    struct Span
-    {
-        int start = 0, end = 0;
-        bool isEmpty() const { return start >= end; }
-    };
-
-    // The pixels of row y a disc of a radius around a centre reaches, within [0, width).
-    Span discRow (juce::Point<float> centre, float radius, int y, int width)
-    {
-        const float dy = static_cast<float> (y) - centre.y;
-        const float halfWidth2 = radius * radius - dy * dy;
-        if (! (halfWidth2 > 0.0f))
-            return {};
-        const float halfWidth = std::sqrt (halfWidth2);
-        return { std::max (0, static_cast<int> (std::floor (centre.x - halfWidth))),
-                 std::min (width, static_cast<int> (std::ceil (centre.x + halfWidth)) + 1) };
-    }
-    // What one row span is composed from, all held by value so the pixel
-    // loop keeps it in registers while it writes bytes.
-    struct SpanLight
-    {
-        LitBackground::RadialRow spill, panel;
-        float spillPeak, panelPeak;
-        int fillWeight;           // the panel body's alpha, out of 256
-        int bodyPassing;          // what the body lets through, out of 256
-        std::array<int, 3> towards; // the light minus the bare gradient, per channel
-        std::array<int, 3> light;
-    };
-
-    int fixedAlpha (float peak, float fraction) { return static_cast<int> (peak * std::max (fraction, 0.0f) * 65536.0f); }
-
-    void composeRowSpan (juce::uint8* line, int pixelStride, const juce::uint8* covered, int coverStride, int start,
-                         int end, const SpanLight l)
-    {
-        constexpr int stride = 8;
-        for (int x0 = start; x0 < end; x0 += stride)
+        for (int x = x0; x < x1; ++x, a += aStep, g += gStep)
         {
-            const int x1 = std::min (x0 + stride, end);
-            int a = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0));
-            const int aStep = (fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride)) - a) / stride;
-            int g = fixedAlpha (l.panelPeak, l.panel.alphaAt (x0));
-            const int gStep = (fixedAlpha (l.panelPeak, l.panel.alphaAt (x0 + stride)) - g) / stride;
-
-            for (int x = x0; x < x1; ++x, a += aStep, g += gStep)
+            auto* pixel = reinterpret_cast<juce::PixelRGB*> (line + x * pixelStride);
+            const int cover = covered[x * coverStride];
+            const int r = pixel->getRed(), gr = pixel->getGreen(), b = pixel->getBlue();
+            if (cover == 0)
             {
-                auto* pixel = reinterpret_cast<juce::PixelRGB*> (line + x * pixelStride);
-                const int cover = covered[x * coverStride];
-                const int r = pixel->getRed(), gr = pixel->getGreen(), b = pixel->getBlue();
-                if (cover == 0)
-                {
-                    // Outside the panels only the spill falls on the gradient, and stays within its range.
-                    pixel->setARGB (255, static_cast<juce::uint8> (r + ((a * l.towards[0] + 32768) >> 16)),
-                                    static_cast<juce::uint8> (gr + ((a * l.towards[1] + 32768) >> 16)),
-                                    static_cast<juce::uint8> (b + ((a * l.towards[2] + 32768) >> 16)));
-                    continue;
-                }
-                // a (1 - f), and the glow's alpha inside the panel body, both out of 65536;
-                // inside the body, away from its edge, the panel covers the pixel fully.
-                const bool inside = cover == 255;
-                const int through = inside ? (a * l.bodyPassing) >> 8
-                                           : static_cast<int> ((static_cast<juce::int64> (a)
-                                                                * (65536 - ((l.fillWeight * cover) << 8) / 255)) >> 16);
-                const int lit = inside ? g : (g * cover) / 255;
-                const int channel[] = { r, gr, b };
-                int result[3];
-                for (size_t k = 0; k < 3; ++k)
-                {
-                    int v = channel[k] + ((through * l.towards[k] + 32768) >> 16);
-                    v += ((lit * (l.light[k] - v)) + 32768) >> 16;
-                    result[k] = std::clamp (v, 0, 255);
-                }
-                pixel->setARGB (255, static_cast<juce::uint8> (result[0]), static_cast<juce::uint8> (result[1]),
-                                static_cast<juce::uint8> (result[2]));
+                // Outside the panels only the spill falls on the gradient, and stays within its range.
+                pixel->setARGB (255, static_cast<juce::uint8> (r + ((a * l.towards[0] + 32768) >> 16)),
+                                static_cast<juce::uint8> (gr + ((a * l.towards[1] + 32768) >> 16)),
+                                static_cast<juce::uint8> (b + ((a * l.towards[2] + 32768) >> 16)));
+                continue;
             }
+            // a (1 - f), and the glow's alpha inside the panel body, both out of 65536;
+            // inside the body, away from its edge, the panel covers the pixel fully.
+            const bool inside = cover == 255;
+            const int through = inside ? (a * l.bodyPassing) >> 8
+                                       : static_cast<int> ((static_cast<juce::int64> (a)
+                                                            * (65536 - ((l.fillWeight * cover) << 8) / 255))
+                                                           >> 16);
+            const int lit = inside ? g : (g * cover) / 255;
+            const int channel[] = { r, gr, b };
+            int result[3];
+            for (size_t k = 0; k < 3; ++k)
+            {
+                int v = channel[k] + ((through * l.towards[k] + 32768) >> 16);
+                v += ((lit * (l.light[k] - v)) + 32768) >> 16;
+                result[k] = std::clamp (v, 0, 255);
+            }
+            pixel->setARGB (255, static_cast<juce::uint8> (result[0]), static_cast<juce::uint8> (result[1]),
+                            static_cast<juce::uint8> (result[2]));
         }
     }
+}
 } // namespace
 
 void LitBackground::prepare (const Layout& newLayout, const juce::AffineTransform& toPixels, int width, int height)
@@ -175,14 +176,16 @@ void LitBackground::prepare (const Layout& newLayout, const juce::AffineTransfor
     for (const auto& area : layout.hidden)
     {
         const auto inside = area.transformedBy (toPixels);
-        const auto whole = juce::Rectangle<int>::leftTopRightBottom (
-                               static_cast<int> (std::ceil (inside.getX())), static_cast<int> (std::ceil (inside.getY())),
-                               static_cast<int> (std::floor (inside.getRight())), static_cast<int> (std::floor (inside.getBottom())))
+        const auto whole = juce::Rectangle<int>::leftTopRightBottom (static_cast<int> (std::ceil (inside.getX())),
+                                                                     static_cast<int> (std::ceil (inside.getY())),
+                                                                     static_cast<int> (std::floor (inside.getRight())),
+                                                                     static_cast<int> (std::floor (inside.getBottom())))
                                .getIntersection (imageBounds);
         if (! whole.isEmpty())
             hiddenPixels.push_back (whole);
     }
-    std::sort (hiddenPixels.begin(), hiddenPixels.end(), [] (const auto& l, const auto& r) { return l.getX() < r.getX(); });
+    std::sort (hiddenPixels.begin(), hiddenPixels.end(),
+               [] (const auto& l, const auto& r) { return l.getX() < r.getX(); });
 
     mixerRows = pixelBounds (mixer);
     ampRows = pixelBounds (amp);
@@ -201,8 +204,7 @@ bool LitBackground::isPreparedFor (const juce::AffineTransform& toPixels, int wi
 LitBackground::RadialRow::RadialRow (const Radial* light, int y)
     : centreX (light != nullptr ? light->centre.x : 0.0f),
       dy2 (light != nullptr ? juce::square (static_cast<float> (y) - light->centre.y) : 0.0f),
-      inverseRadius (light != nullptr ? 1.0f / light->radius : 0.0f),
-      shines (light != nullptr)
+      inverseRadius (light != nullptr ? 1.0f / light->radius : 0.0f), shines (light != nullptr)
 {
 }
 
@@ -281,10 +283,10 @@ void LitBackground::composeRows (int top, int bottom, float glowLevel, juce::Col
         const float spillPeak = spill.peakAlpha;
         const float panelPeak = panelGlow != nullptr ? panelGlow->peakAlpha * glowLevel : 0.0f;
 
-        const int start = spillSpan.isEmpty() ? panelSpan.start
+        const int start = spillSpan.isEmpty()   ? panelSpan.start
                           : panelSpan.isEmpty() ? spillSpan.start
                                                 : std::min (spillSpan.start, panelSpan.start);
-        const int end = spillSpan.isEmpty() ? panelSpan.end
+        const int end = spillSpan.isEmpty()   ? panelSpan.end
                         : panelSpan.isEmpty() ? spillSpan.end
                                               : std::max (spillSpan.end, panelSpan.end);
 
@@ -299,8 +301,14 @@ void LitBackground::composeRows (int top, int bottom, float glowLevel, juce::Col
                                 juce::roundToInt (towardsLight.b) };
         const int light[] = { juce::roundToInt (c.r), juce::roundToInt (c.g), juce::roundToInt (c.b) };
 
-        const SpanLight spanLight { spillRow, panelRow, spillPeak, panelPeak, fillWeight, 256 - fillWeight,
-                                    { towards[0], towards[1], towards[2] }, { light[0], light[1], light[2] } };
+        const SpanLight spanLight { spillRow,
+                                    panelRow,
+                                    spillPeak,
+                                    panelPeak,
+                                    fillWeight,
+                                    256 - fillWeight,
+                                    { towards[0], towards[1], towards[2] },
+                                    { light[0], light[1], light[2] } };
         const auto composeSpan = [&] (int spanStart, int spanEnd)
         { composeRowSpan (line, out.pixelStride, covered, coverage.pixelStride, spanStart, spanEnd, spanLight); };
 

@@ -14,53 +14,53 @@ namespace orvalis
 
 namespace
 {
-    constexpr int lastTubeIndex = numTubePresets - 1;
+constexpr int lastTubeIndex = numTubePresets - 1;
 
-    struct LabelStyle
-    {
-        const char* caption;
-        std::uint32_t captionColour;
-    };
+struct LabelStyle
+{
+    const char* caption;
+    std::uint32_t captionColour;
+};
 
-    constexpr LabelStyle harmonicLabelStyles[] = {
-        { "2ND  EVEN", palette::evenAmber },
-        { "3RD  ODD", palette::oddOrange },
-        { "4TH  EVEN", palette::evenAmber },
-        { "5TH  ODD", palette::oddOrange },
-    };
-    constexpr std::uint32_t harmonicTrackColours[] = { palette::evenAmber, palette::oddOrange,
-                                                       palette::evenAmber, palette::oddOrange };
-    constexpr const char* harmonicIds[] = { ParameterIDs::h2, ParameterIDs::h3, ParameterIDs::h4, ParameterIDs::h5 };
+constexpr LabelStyle harmonicLabelStyles[] = {
+    { "2ND  EVEN", palette::evenAmber },
+    { "3RD  ODD", palette::oddOrange },
+    { "4TH  EVEN", palette::evenAmber },
+    { "5TH  ODD", palette::oddOrange },
+};
+constexpr std::uint32_t harmonicTrackColours[] = { palette::evenAmber, palette::oddOrange, palette::evenAmber,
+                                                   palette::oddOrange };
+constexpr const char* harmonicIds[] = { ParameterIDs::h2, ParameterIDs::h3, ParameterIDs::h4, ParameterIDs::h5 };
 
-    constexpr LabelStyle ampLabelStyles[] = {
-        { "DRIVE", palette::textDim },
-        { "WARMTH", palette::textDim },
-        { "MIX", palette::textDim },
-        { "OUTPUT", palette::textDim },
-    };
-    constexpr std::uint32_t knobFillColours[] = { palette::oddOrange, palette::evenAmber, palette::evenAmber,
-                                                  palette::textBright };
+constexpr LabelStyle ampLabelStyles[] = {
+    { "DRIVE", palette::textDim },
+    { "WARMTH", palette::textDim },
+    { "MIX", palette::textDim },
+    { "OUTPUT", palette::textDim },
+};
+constexpr std::uint32_t knobFillColours[] = { palette::oddOrange, palette::evenAmber, palette::evenAmber,
+                                              palette::textBright };
 
-    void styleLabel (juce::Label& label, const juce::String& text, std::uint32_t colour, float height)
-    {
-        label.setText (text, juce::dontSendNotification);
-        label.setColour (juce::Label::textColourId, palette::colour (colour));
-        label.setFont (palette::font (height));
-        label.setJustificationType (juce::Justification::centred);
-    }
+void styleLabel (juce::Label& label, const juce::String& text, std::uint32_t colour, float height)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setColour (juce::Label::textColourId, palette::colour (colour));
+    label.setFont (palette::font (height));
+    label.setJustificationType (juce::Justification::centred);
+}
 
-    void keepClicksFromTakingFocus (juce::Component& component)
-    {
-        component.setMouseClickGrabsKeyboardFocus (false);
-        for (auto* child : component.getChildren())
-            keepClicksFromTakingFocus (*child);
-    }
+void keepClicksFromTakingFocus (juce::Component& component)
+{
+    component.setMouseClickGrabsKeyboardFocus (false);
+    for (auto* child : component.getChildren())
+        keepClicksFromTakingFocus (*child);
+}
 
-    void setTextIfChanged (juce::Label& label, const juce::String& text)
-    {
-        // setText itself skips an unchanged text, so a steady read-out never repaints.
-        label.setText (text, juce::dontSendNotification);
-    }
+void setTextIfChanged (juce::Label& label, const juce::String& text)
+{
+    // setText itself skips an unchanged text, so a steady read-out never repaints.
+    label.setText (text, juce::dontSendNotification);
+}
 } // namespace
 
 OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner)
@@ -159,8 +159,8 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
         { ParameterIDs::mix, &ampKnobs[2] },       { ParameterIDs::outputGain, &ampKnobs[3] },
     };
     const std::pair<const char*, juce::Button*> buttonBindings[] = {
-        { ParameterIDs::power, &powerButton },       { ParameterIDs::oversample4x, &oversampleButton },
-        { ParameterIDs::tubeEq, &tubeEqButton },     { ParameterIDs::autoGain, &autoGainButton },
+        { ParameterIDs::power, &powerButton },     { ParameterIDs::oversample4x, &oversampleButton },
+        { ParameterIDs::tubeEq, &tubeEqButton },   { ParameterIDs::autoGain, &autoGainButton },
         { ParameterIDs::antiImd, &antiImdButton },
     };
     for (const auto& [id, slider] : sliderBindings)
@@ -304,10 +304,7 @@ juce::Rectangle<int> OrvalisAudioProcessorEditor::getMeterArea() const
     return toWindowArea (inMeterArea.getUnion (outMeterArea));
 }
 
-juce::Rectangle<int> OrvalisAudioProcessorEditor::getLampArea() const
-{
-    return toWindowArea (logoArea);
-}
+juce::Rectangle<int> OrvalisAudioProcessorEditor::getLampArea() const { return toWindowArea (logoArea); }
 
 juce::Rectangle<int> OrvalisAudioProcessorEditor::toWindowArea (juce::Rectangle<int> layoutArea) const
 {

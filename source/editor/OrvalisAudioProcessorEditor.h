@@ -26,8 +26,7 @@ namespace orvalis
 // 200 %. Every control is bound to its parameter; a 33 ms timer polls the
 // processor, drives the read-outs, meters and animation, and repaints only
 // what changed.
-class OrvalisAudioProcessorEditor final : public juce::AudioProcessorEditor,
-                                          public juce::Timer
+class OrvalisAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     static constexpr int windowWidth = windowSize::layoutWidth;
@@ -79,7 +78,10 @@ private:
         int glowStep = -1;
         juce::uint32 colour = 0;
         float level() const noexcept;
-        bool operator== (const Light& other) const noexcept { return glowStep == other.glowStep && colour == other.colour; }
+        bool operator== (const Light& other) const noexcept
+        {
+            return glowStep == other.glowStep && colour == other.colour;
+        }
         bool operator!= (const Light& other) const noexcept { return ! operator== (other); }
     };
     Light currentLight() const;

@@ -3,10 +3,7 @@
 namespace orvalis
 {
 
-PresetBox::PresetBox()
-{
-    setTitle ("Tube preset");
-}
+PresetBox::PresetBox() { setTitle ("Tube preset"); }
 
 void PresetBox::showPopup()
 {

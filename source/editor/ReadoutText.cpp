@@ -5,15 +5,9 @@
 namespace orvalis
 {
 
-juce::String harmonicReadout (float amount)
-{
-    return hundredthsText (amount);
-}
+juce::String harmonicReadout (float amount) { return hundredthsText (amount); }
 
-juce::String percentReadout (float value)
-{
-    return percentText (value);
-}
+juce::String percentReadout (float value) { return percentText (value); }
 
 juce::String warmthReadout (const EngineParameters& p)
 {

@@ -7,21 +7,21 @@ namespace orvalis
 
 namespace windowSize
 {
-    int heightForWidth (int width) noexcept
-    {
-        return static_cast<int> (std::lround (static_cast<double> (width) / aspectRatio));
-    }
+int heightForWidth (int width) noexcept
+{
+    return static_cast<int> (std::lround (static_cast<double> (width) / aspectRatio));
+}
 
-    int widthForScale (double scale) noexcept
-    {
-        const double kept = juce::jlimit (minScale, maxScale, std::isfinite (scale) ? scale : 1.0);
-        return static_cast<int> (std::lround (kept * layoutWidth));
-    }
+int widthForScale (double scale) noexcept
+{
+    const double kept = juce::jlimit (minScale, maxScale, std::isfinite (scale) ? scale : 1.0);
+    return static_cast<int> (std::lround (kept * layoutWidth));
+}
 } // namespace windowSize
 
 namespace
 {
-    constexpr const char* widthKey = "windowWidth";
+constexpr const char* widthKey = "windowWidth";
 }
 
 juce::PropertiesFile::Options WindowSizeStore::fileOptions()
@@ -36,10 +36,7 @@ juce::PropertiesFile::Options WindowSizeStore::fileOptions()
     return options;
 }
 
-WindowSizeStore::WindowSizeStore()
-    : file (std::make_unique<juce::PropertiesFile> (fileOptions()))
-{
-}
+WindowSizeStore::WindowSizeStore() : file (std::make_unique<juce::PropertiesFile> (fileOptions())) {}
 
 int WindowSizeStore::loadWidth() const
 {

@@ -9,18 +9,18 @@ namespace orvalis
 // always the layout's 860 x 568 times a factor from 70 % to 200 %.
 namespace windowSize
 {
-    inline constexpr int layoutWidth = 860;
-    inline constexpr int layoutHeight = 568;
-    inline constexpr double minScale = 0.7;
-    inline constexpr double maxScale = 2.0;
+inline constexpr int layoutWidth = 860;
+inline constexpr int layoutHeight = 568;
+inline constexpr double minScale = 0.7;
+inline constexpr double maxScale = 2.0;
 
-    inline constexpr double aspectRatio = static_cast<double> (layoutWidth) / static_cast<double> (layoutHeight);
+inline constexpr double aspectRatio = static_cast<double> (layoutWidth) / static_cast<double> (layoutHeight);
 
-    // The height that keeps the layout's aspect for a width.
-    int heightForWidth (int width) noexcept;
+// The height that keeps the layout's aspect for a width.
+int heightForWidth (int width) noexcept;
 
-    // The width for a requested scale, kept inside the allowed range.
-    int widthForScale (double scale) noexcept;
+// The width for a requested scale, kept inside the allowed range.
+int widthForScale (double scale) noexcept;
 } // namespace windowSize
 
 // The window size each user last chose, shared by every instance of the

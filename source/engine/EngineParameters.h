@@ -8,19 +8,19 @@ namespace orvalis
 // start from these.
 namespace parameterDefaults
 {
-    inline constexpr float drive = 0.38f;
-    inline constexpr float h2 = 0.85f;
-    inline constexpr float h3 = 0.06f;
-    inline constexpr float h4 = 0.05f;
-    inline constexpr float h5 = 0.0f;
-    inline constexpr float mix = 1.0f;
-    inline constexpr float outputGainDb = 0.0f;
-    inline constexpr float warmth = 0.35f;
-    inline constexpr bool tubeEq = true;
-    inline constexpr bool autoGain = true;
-    inline constexpr bool oversample4x = true;
-    inline constexpr bool power = true;
-    inline constexpr bool antiImd = true;
+inline constexpr float drive = 0.38f;
+inline constexpr float h2 = 0.85f;
+inline constexpr float h3 = 0.06f;
+inline constexpr float h4 = 0.05f;
+inline constexpr float h5 = 0.0f;
+inline constexpr float mix = 1.0f;
+inline constexpr float outputGainDb = 0.0f;
+inline constexpr float warmth = 0.35f;
+inline constexpr bool tubeEq = true;
+inline constexpr bool autoGain = true;
+inline constexpr bool oversample4x = true;
+inline constexpr bool power = true;
+inline constexpr bool antiImd = true;
 } // namespace parameterDefaults
 
 // One block's worth of parameter values, in plain units. Also the value record

@@ -14,8 +14,7 @@ namespace orvalis
 inline constexpr int chainA = 0;
 inline constexpr int chainB = 1;
 
-template <std::size_t SectionsPerChain>
-struct HalfbandStage
+template <std::size_t SectionsPerChain> struct HalfbandStage
 {
     std::array<TwinAllpass, SectionsPerChain> sections {};
 
@@ -39,10 +38,12 @@ struct HalfbandStage
 using HalfbandStage1 = HalfbandStage<5>;
 using HalfbandStage2 = HalfbandStage<2>;
 
-inline constexpr std::array<double, 5> halfbandStage1CoefficientsA { 0.02687258172659, 0.211864579866344, 0.468227653246424,
-                                                                     0.697778130519937, 0.878509052872407 };
-inline constexpr std::array<double, 5> halfbandStage1CoefficientsB { 0.102119797507627, 0.338965308200052, 0.589412494996908,
-                                                                     0.793131252885561, 0.959212529557421 };
+inline constexpr std::array<double, 5> halfbandStage1CoefficientsA { 0.02687258172659, 0.211864579866344,
+                                                                     0.468227653246424, 0.697778130519937,
+                                                                     0.878509052872407 };
+inline constexpr std::array<double, 5> halfbandStage1CoefficientsB { 0.102119797507627, 0.338965308200052,
+                                                                     0.589412494996908, 0.793131252885561,
+                                                                     0.959212529557421 };
 inline constexpr std::array<double, 2> halfbandStage2CoefficientsA { 0.046348300464798, 0.411986516014008 };
 inline constexpr std::array<double, 2> halfbandStage2CoefficientsB { 0.183358170316112, 0.757790030715234 };
 

@@ -1,9 +1,9 @@
 #include "HarmonicEngine.h"
 
 #include "CrossoverNetwork.h"
-#include "SilkFilter.h"
 #include "FilterDesign.h"
 #include "GainStage.h"
+#include "SilkFilter.h"
 #include "TubeEq.h"
 
 #include <algorithm>
@@ -32,10 +32,7 @@ float clampParameter (float v, float lo, float hi) noexcept
     return v > hi ? hi : v;
 }
 
-double smooth (double current, double target, double coeff) noexcept
-{
-    return current + (target - current) * coeff;
-}
+double smooth (double current, double target, double coeff) noexcept { return current + (target - current) * coeff; }
 
 // A pair of channels' input at sample i; an unpaired last channel runs its
 // second lane on silence.
@@ -59,9 +56,8 @@ inline void readPairGroup (const float* const* io, int first, int start, Double2
     const __m128 b = _mm_loadu_ps (io[first + 1] + start);
     const __m128d limit = _mm_set1_pd (largestValidInput);
     const __m128d sign = _mm_set1_pd (-0.0);
-    const auto valid = [limit, sign] (__m128d v) {
-        return Double2 (_mm_and_pd (v, _mm_cmple_pd (_mm_andnot_pd (sign, v), limit)));
-    };
+    const auto valid = [limit, sign] (__m128d v)
+    { return Double2 (_mm_and_pd (v, _mm_cmple_pd (_mm_andnot_pd (sign, v), limit))); };
     const __m128 low = _mm_unpacklo_ps (a, b);
     const __m128 high = _mm_unpackhi_ps (a, b);
     x[0] = valid (_mm_cvtps_pd (low));
@@ -173,10 +169,7 @@ int HarmonicEngine::latencyFor (const EngineParameters& parameters) noexcept
     return parameters.oversample4x ? oversamplerDelaySamples : 0;
 }
 
-int HarmonicEngine::getLatencySamples() const
-{
-    return latencyFor (targets.load());
-}
+int HarmonicEngine::getLatencySamples() const { return latencyFor (targets.load()); }
 
 HarmonicEngine::BlockTargets HarmonicEngine::computeTargets (const EngineParameters& p) const noexcept
 {
@@ -329,7 +322,8 @@ inline bool HarmonicEngine::advanceSmoothers (const BlockTargets& t) noexcept
     // A step never yields -0, so a value equal to its predecessor here holds
     // the same bits as the next step would give.
     return ! (weights.w2 == before.w2 && weights.w3 == before.w3 && weights.w4 == before.w4 && weights.w5 == before.w5
-              && mix == mixBefore && gain == gainBefore && gainCompensation == compensationBefore && eqAmount == eqBefore);
+              && mix == mixBefore && gain == gainBefore && gainCompensation == compensationBefore
+              && eqAmount == eqBefore);
 }
 
 // A step only sees its target through target - current, which is the same for
@@ -441,7 +435,8 @@ inline void HarmonicEngine::updateShaperControls (ShaperControls& plain, ShaperC
 {
     const bool blending = modeFade.active;
     const double share = blending ? modeFade.antiImdShare() : 0.0;
-    const auto update = [this, blending, share] (ShaperControls& c) {
+    const auto update = [this, blending, share] (ShaperControls& c)
+    {
         c.weights = weights;
         c.gainCompensation = gainCompensation;
         c.mix = mix;
@@ -540,7 +535,8 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
         if (! oversampledPath && ! oversamplingFade.active && ! modeFade.active)
         {
             const int count = std::min (samplesPerGroup, numSamples - i);
-            processGroup (io, active, i, count, t, plainControls, oversampledControls, analysisActive ? analysis : nullptr);
+            processGroup (io, active, i, count, t, plainControls, oversampledControls,
+                          analysisActive ? analysis : nullptr);
             i += count;
             continue;
         }

@@ -3,8 +3,8 @@
 #include "EngineParameters.h"
 #include "FilterElements.h"
 #include "HalfbandOversampler.h"
-#include "HarmonicKernels.h"
 #include "HarmonicGenerator.h"
+#include "HarmonicKernels.h"
 #include "ParameterTable.h"
 #include "PathTransitions.h"
 
@@ -99,16 +99,18 @@ private:
     // The harmonic stage of one pair for one host sample, with its five
     // analysis parts: at the host rate, at 4x, or both while switching.
     Double2 runPlain (ChannelPairState& ch, Double2 x, const ShaperControls& c, Double2 (&parts)[5]) const noexcept;
-    Double2 runOversampled (ChannelPairState& ch, Double2 x, const ShaperControls& c, Double2 (&parts)[5]) const noexcept;
-    Double2 harmonicStage (ChannelPairState& ch, Double2 x, const ShaperControls& plain, const ShaperControls& oversampled,
-                           Double2 (&parts)[5]) const noexcept;
-    Double2 runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plain, const ShaperControls& oversampled,
-                          Double2 (&parts)[5]) const noexcept;
+    Double2 runOversampled (ChannelPairState& ch, Double2 x, const ShaperControls& c,
+                            Double2 (&parts)[5]) const noexcept;
+    Double2 harmonicStage (ChannelPairState& ch, Double2 x, const ShaperControls& plain,
+                           const ShaperControls& oversampled, Double2 (&parts)[5]) const noexcept;
+    Double2 runBothPaths (ChannelPairState& ch, Double2 x, const ShaperControls& plain,
+                          const ShaperControls& oversampled, Double2 (&parts)[5]) const noexcept;
 
     // Up to samplesPerGroup samples at the host rate while nothing fades.
     // analysis is null when not in use.
-    void processGroup (float* const* io, int active, int start, int count, const BlockTargets& t, ShaperControls& plainControls,
-                       ShaperControls& oversampledControls, float* const* analysis) noexcept;
+    void processGroup (float* const* io, int active, int start, int count, const BlockTargets& t,
+                       ShaperControls& plainControls, ShaperControls& oversampledControls,
+                       float* const* analysis) noexcept;
 
     Double2 applyTubeEq (ChannelPairState& ch, Double2 y) const noexcept;
     void advanceTransitions() noexcept;

@@ -170,8 +170,8 @@ inline HarmonicSums generateHarmonics (BandGenerator& b, Double2 x, const BandLe
 
 namespace
 {
-HarmonicSums antiImdHarmonics (HarmonicState& state, const CrossoverBands& bandSignals, Double2 fullAmplitude, Double2 c,
-                               Double2 s, const HarmonicWeights& w) noexcept
+HarmonicSums antiImdHarmonics (HarmonicState& state, const CrossoverBands& bandSignals, Double2 fullAmplitude,
+                               Double2 c, Double2 s, const HarmonicWeights& w) noexcept
 {
     const auto low = measureBand (state.bands[1], bandSignals.low, c);
     const auto mid = measureBand (state.bands[2], bandSignals.mid, c);

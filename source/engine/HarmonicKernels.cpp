@@ -64,7 +64,8 @@ bool isSimdPathSupported (SimdPath path) noexcept
 
 SimdPath preferredSimdPath() noexcept
 {
-    static const SimdPath preferred = [] {
+    static const SimdPath preferred = []
+    {
         const char* forced = std::getenv ("ORVALIS_SIMD");
         if (forced != nullptr && std::strcmp (forced, "sse2") == 0)
             return SimdPath::sse2;

@@ -26,11 +26,11 @@ struct HarmonicKernels
 
     // Consecutive samples at the host rate, each with its own controls, while
     // no path or mode switch fades; the wide kernels take four at once.
-    void (*runPlainSamples) (HarmonicState& state, const Double2* x, const ShaperControls* controls, int count, Double2* y,
-                             Double2 (*parts)[5]) noexcept;
+    void (*runPlainSamples) (HarmonicState& state, const Double2* x, const ShaperControls* controls, int count,
+                             Double2* y, Double2 (*parts)[5]) noexcept;
 
-    Double2 (*runOversampled) (Oversampler4x& oversampler, HarmonicState& state, Double2 x, const ShaperControls& controls,
-                               Double2 (&parts)[5]) noexcept;
+    Double2 (*runOversampled) (Oversampler4x& oversampler, HarmonicState& state, Double2 x,
+                               const ShaperControls& controls, Double2 (&parts)[5]) noexcept;
 };
 
 bool isSimdPathSupported (SimdPath path) noexcept;

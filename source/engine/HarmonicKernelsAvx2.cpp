@@ -80,8 +80,8 @@ inline Quad tanhNonNegative (Quad z) noexcept
     const Quad p = (s0 + s1 * r4) + (s2 + q6 * r4) * r8;
 
     const __m256i magicBits = _mm256_castpd_si256 (broadcast (roundingMagic));
-    const __m256i exponent =
-        _mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted), magicBits), _mm256_set1_epi64x (1023));
+    const __m256i exponent = _mm256_add_epi64 (_mm256_sub_epi64 (_mm256_castpd_si256 (shifted), magicBits),
+                                               _mm256_set1_epi64x (1023));
     const Quad scale = _mm256_castsi256_pd (_mm256_slli_epi64 (exponent, 52));
 
     const Quad e = p * scale;
@@ -102,8 +102,7 @@ inline Quad shoulder (Quad x, double knee, double range) noexcept
 inline Quad preClip (Quad u) noexcept { return shoulder (u, preClipKnee, preClipRange); }
 
 // Both chains of a half-band stage at once: A in the low, B in the high half.
-template <std::size_t N>
-Quad runChains (HalfbandStage<N>& stage, Quad v) noexcept
+template <std::size_t N> Quad runChains (HalfbandStage<N>& stage, Quad v) noexcept
 {
     for (auto& s : stage.sections)
     {
@@ -297,9 +296,8 @@ template <bool antiImd, std::size_t N>
         }
     }
 
-    const auto level = [] (Quad env2) {
-        return maxOf (_mm256_sqrt_pd (2.0 * maxOf (env2, broadcast (0.0))), broadcast (envelopeFloor));
-    };
+    const auto level = [] (Quad env2)
+    { return maxOf (_mm256_sqrt_pd (2.0 * maxOf (env2, broadcast (0.0))), broadcast (envelopeFloor)); };
     const Quad pole = broadcast (bands[0].dcPole);
     const Quad gain = broadcast (bands[0].dcGain);
     const Quad s = broadcast (controls.silkCoeff);
@@ -357,10 +355,10 @@ template <bool antiImd, std::size_t N>
         // pair of weights.
         constexpr std::size_t pairs = (N + 1) / 2;
         Harmonics raw[pairs];
-        const auto weightsOf = [&sampleControls] (std::size_t k, std::size_t next) {
-            const auto pair = [] (double a, double b) {
-                return join (_mm_set1_pd (inUse (a) ? a : 0.0), _mm_set1_pd (inUse (b) ? b : 0.0));
-            };
+        const auto weightsOf = [&sampleControls] (std::size_t k, std::size_t next)
+        {
+            const auto pair = [] (double a, double b)
+            { return join (_mm_set1_pd (inUse (a) ? a : 0.0), _mm_set1_pd (inUse (b) ? b : 0.0)); };
             const auto& a = sampleControls[k].weights;
             const auto& b = sampleControls[next].weights;
             return PairWeights { pair (a.w2, b.w2), pair (a.w3, b.w3), pair (a.w4, b.w4), pair (a.w5, b.w5) };
@@ -410,9 +408,8 @@ template <bool antiImd, std::size_t N>
     {
         const std::size_t next = k + 1 < N ? k + 1 : k;
         const auto pairOf = [k, next] (const Half (&v)[N]) { return join (v[k], v[next]); };
-        const auto controlPair = [&sampleControls, k, next] (double SampleControls::*member) {
-            return join (_mm_set1_pd (sampleControls[k].*member), _mm_set1_pd (sampleControls[next].*member));
-        };
+        const auto controlPair = [&sampleControls, k, next] (double SampleControls::*member)
+        { return join (_mm_set1_pd (sampleControls[k].*member), _mm_set1_pd (sampleControls[next].*member)); };
         const Quad g = controlPair (&SampleControls::gainCompensation);
         const Quad m = controlPair (&SampleControls::mix);
         const Quad gm = g * m;

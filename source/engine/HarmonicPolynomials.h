@@ -25,24 +25,14 @@ inline HarmonicWeights harmonicWeights (float drive, float h2, float h3, float h
 namespace detail
 {
 // One formula per order for a plain double and for a pair of lanes.
-template <typename T>
-T chebyshevP2 (T u) noexcept
-{
-    return T (2.0) * u * u;
-}
-template <typename T>
-T chebyshevP3 (T u) noexcept
-{
-    return T (3.0) * u - T (4.0) * u * u * u;
-}
-template <typename T>
-T chebyshevP4 (T u) noexcept
+template <typename T> T chebyshevP2 (T u) noexcept { return T (2.0) * u * u; }
+template <typename T> T chebyshevP3 (T u) noexcept { return T (3.0) * u - T (4.0) * u * u * u; }
+template <typename T> T chebyshevP4 (T u) noexcept
 {
     const T u2 = u * u;
     return T (8.0) * u2 * u2 - T (8.0) * u2;
 }
-template <typename T>
-T chebyshevP5 (T u) noexcept
+template <typename T> T chebyshevP5 (T u) noexcept
 {
     const T u2 = u * u;
     return T (16.0) * u2 * u2 * u - T (20.0) * u2 * u + T (5.0) * u;

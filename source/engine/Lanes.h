@@ -90,7 +90,8 @@ inline Double2 tanhNonNegative (Double2 z) noexcept
 
     // 2^k from the integer in the low mantissa bits of shifted.
     const __m128i magicBits = _mm_castpd_si128 (_mm_set1_pd (roundingMagic));
-    const __m128i exponent = _mm_add_epi64 (_mm_sub_epi64 (_mm_castpd_si128 (shifted.v), magicBits), _mm_set1_epi64x (1023));
+    const __m128i exponent = _mm_add_epi64 (_mm_sub_epi64 (_mm_castpd_si128 (shifted.v), magicBits),
+                                            _mm_set1_epi64x (1023));
     const Double2 scale (_mm_castsi128_pd (_mm_slli_epi64 (exponent, 52)));
 
     const Double2 e = p * scale;
@@ -98,8 +99,7 @@ inline Double2 tanhNonNegative (Double2 z) noexcept
 }
 
 // Applies a scalar function to the lanes selected by a lanesAbove mask.
-template <typename Function>
-inline Double2 applyToLanes (Double2 a, int mask, Function&& f) noexcept
+template <typename Function> inline Double2 applyToLanes (Double2 a, int mask, Function&& f) noexcept
 {
     alignas (16) double lanes[2];
     _mm_store_pd (lanes, a.v);

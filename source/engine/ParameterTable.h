@@ -42,34 +42,41 @@ struct ParameterInfo
 
 namespace parameterRows
 {
-    inline constexpr ParameterRange unit { 0.0f, 1.0f, 0.001f, 1.0f };
-    inline constexpr ParameterRange trim { -12.0f, 12.0f, 0.1f, 1.0f };
-    inline constexpr ParameterRange onOff { 0.0f, 1.0f, 1.0f, 1.0f };
+inline constexpr ParameterRange unit { 0.0f, 1.0f, 0.001f, 1.0f };
+inline constexpr ParameterRange trim { -12.0f, 12.0f, 0.1f, 1.0f };
+inline constexpr ParameterRange onOff { 0.0f, 1.0f, 1.0f, 1.0f };
 
-    enum class Polarity
-    {
-        direct,
-        inverted
-    };
+enum class Polarity
+{
+    direct,
+    inverted
+};
 
-    enum class Presets
-    {
-        apply,
-        keep
-    };
+enum class Presets
+{
+    apply,
+    keep
+};
 
-    constexpr ParameterInfo amount (const char* id, const char* name, ParameterRange range, float defaultValue,
-                                    ValueText text, float EngineParameters::*member) noexcept
-    {
-        return { id, name, range, defaultValue, text, member, nullptr, false, true };
-    }
+constexpr ParameterInfo amount (const char* id, const char* name, ParameterRange range, float defaultValue,
+                                ValueText text, float EngineParameters::*member) noexcept
+{
+    return { id, name, range, defaultValue, text, member, nullptr, false, true };
+}
 
-    constexpr ParameterInfo toggle (const char* id, const char* name, bool defaultOn, bool EngineParameters::*flag,
-                                    Polarity polarity = Polarity::direct, Presets presets = Presets::apply) noexcept
-    {
-        return { id,      name,  onOff, defaultOn ? 1.0f : 0.0f, ValueText::onOff, nullptr, flag,
-                 polarity == Polarity::inverted, presets == Presets::apply };
-    }
+constexpr ParameterInfo toggle (const char* id, const char* name, bool defaultOn, bool EngineParameters::*flag,
+                                Polarity polarity = Polarity::direct, Presets presets = Presets::apply) noexcept
+{
+    return { id,
+             name,
+             onOff,
+             defaultOn ? 1.0f : 0.0f,
+             ValueText::onOff,
+             nullptr,
+             flag,
+             polarity == Polarity::inverted,
+             presets == Presets::apply };
+}
 } // namespace parameterRows
 
 // The plug-in's parameters in the index order hosts see. The IDs, names,
@@ -90,8 +97,8 @@ inline constexpr ParameterInfo parameterTable[] = {
                            &EngineParameters::mix),
     parameterRows::amount ("outputGain", "Output Trim", parameterRows::trim, parameterDefaults::outputGainDb,
                            ValueText::decibels, &EngineParameters::outputGainDb),
-    parameterRows::amount ("warmth", "Tube Warmth", parameterRows::unit, parameterDefaults::warmth,
-                           ValueText::percent, &EngineParameters::warmth),
+    parameterRows::amount ("warmth", "Tube Warmth", parameterRows::unit, parameterDefaults::warmth, ValueText::percent,
+                           &EngineParameters::warmth),
     parameterRows::toggle ("tubeEq", "Tube EQ Voicing", parameterDefaults::tubeEq, &EngineParameters::tubeEq),
     parameterRows::toggle ("autoGain", "Auto-Gain", parameterDefaults::autoGain, &EngineParameters::autoGain),
     parameterRows::toggle ("oversample4x", "4x Oversampling", parameterDefaults::oversample4x,

@@ -16,7 +16,8 @@ TubeEqDesign designTubeEq (double sampleRate, double amount) noexcept
     if (amount > tubeEqRumbleThreshold)
         d.rumble = designTubeEqRumble (sampleRate);
 
-    designLowShelf (d.lowShelf, sampleRate, std::min (tubeEqLowShelfHz, 0.45 * sampleRate), tubeEqShelfDb * amount, tubeEqLowShelfSlope);
+    designLowShelf (d.lowShelf, sampleRate, std::min (tubeEqLowShelfHz, 0.45 * sampleRate), tubeEqShelfDb * amount,
+                    tubeEqLowShelfSlope);
     designHighShelf (d.highShelf, sampleRate, std::min (tubeEqHighShelfHz, 0.45 * sampleRate), -tubeEqShelfDb * amount,
                      tubeEqHighShelfSlope);
     return d;

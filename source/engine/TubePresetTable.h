@@ -16,22 +16,22 @@ struct TubePreset
 
 namespace presetRows
 {
-    // What a preset row leaves out keeps its default: no trim, auto-gain and
-    // oversampling on, and power and Anti-IMD, which presets never change.
-    constexpr EngineParameters values (float drive, float h2, float h3, float h4, float h5, float mix, float warmth,
-                                       bool tubeEq) noexcept
-    {
-        EngineParameters p;
-        p.drive = drive;
-        p.h2 = h2;
-        p.h3 = h3;
-        p.h4 = h4;
-        p.h5 = h5;
-        p.mix = mix;
-        p.warmth = warmth;
-        p.tubeEq = tubeEq;
-        return p;
-    }
+// What a preset row leaves out keeps its default: no trim, auto-gain and
+// oversampling on, and power and Anti-IMD, which presets never change.
+constexpr EngineParameters values (float drive, float h2, float h3, float h4, float h5, float mix, float warmth,
+                                   bool tubeEq) noexcept
+{
+    EngineParameters p;
+    p.drive = drive;
+    p.h2 = h2;
+    p.h3 = h3;
+    p.h4 = h4;
+    p.h5 = h5;
+    p.mix = mix;
+    p.warmth = warmth;
+    p.tubeEq = tubeEq;
+    return p;
+}
 } // namespace presetRows
 
 // The factory presets, one per tube type; the index is the program number.

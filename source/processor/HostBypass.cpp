@@ -8,23 +8,21 @@ namespace orvalis
 
 namespace
 {
-    // Long enough that the step between the processed and the dry signal,
-    // harmonics and tube EQ included, turns into a glide well below 4 kHz.
-    constexpr double fadeSeconds = 0.02;
+// Long enough that the step between the processed and the dry signal,
+// harmonics and tube EQ included, turns into a glide well below 4 kHz.
+constexpr double fadeSeconds = 0.02;
 
-    // A raised cosine starts and ends with zero slope, so the fade itself adds
-    // no corner to the signal.
-    double fadeShape (double x) noexcept
-    {
-        return 0.5 - 0.5 * std::cos (3.141592653589793 * x);
-    }
+// A raised cosine starts and ends with zero slope, so the fade itself adds
+// no corner to the signal.
+double fadeShape (double x) noexcept { return 0.5 - 0.5 * std::cos (3.141592653589793 * x); }
 } // namespace
 
 void HostBypass::prepare (int numChannels, int maximumBlockSize, double sampleRate)
 {
     preparedChannels = std::max (1, numChannels);
     blockCapacity = std::max (1, maximumBlockSize);
-    dry.assign (static_cast<size_t> (preparedChannels), std::vector<float> (static_cast<size_t> (maximumDelay + blockCapacity), 0.0f));
+    dry.assign (static_cast<size_t> (preparedChannels),
+                std::vector<float> (static_cast<size_t> (maximumDelay + blockCapacity), 0.0f));
     const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
     step = 1.0 / std::max (1.0, std::round (fadeSeconds * rate));
     reset();

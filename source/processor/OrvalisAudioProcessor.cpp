@@ -11,23 +11,23 @@ namespace orvalis
 
 namespace
 {
-    constexpr int minimumScratchSize = 4096;
-    constexpr int latencyPollIntervalMs = 15;
+constexpr int minimumScratchSize = 4096;
+constexpr int latencyPollIntervalMs = 15;
 
-    // The peak of what the engine sees: a NaN or infinite sample counts as 0,
-    // as the engine replaces it, so a meter never shows a non-finite level.
-    float magnitudeOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
-    {
-        if (channel >= buffer.getNumChannels() || numSamples <= 0 || buffer.hasBeenCleared())
-            return 0.0f;
+// The peak of what the engine sees: a NaN or infinite sample counts as 0,
+// as the engine replaces it, so a meter never shows a non-finite level.
+float magnitudeOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
+{
+    if (channel >= buffer.getNumChannels() || numSamples <= 0 || buffer.hasBeenCleared())
+        return 0.0f;
 
-        const float* samples = buffer.getReadPointer (channel);
-        float peak = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            if (std::isfinite (samples[i]))
-                peak = std::max (peak, std::abs (samples[i]));
-        return peak;
-    }
+    const float* samples = buffer.getReadPointer (channel);
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        if (std::isfinite (samples[i]))
+            peak = std::max (peak, std::abs (samples[i]));
+    return peak;
+}
 } // namespace
 
 OrvalisAudioProcessor::OrvalisAudioProcessor()
@@ -55,30 +55,15 @@ OrvalisAudioProcessor::~OrvalisAudioProcessor()
     stopTimer();
 }
 
-const juce::String OrvalisAudioProcessor::getName() const
-{
-    return "Orvalis";
-}
+const juce::String OrvalisAudioProcessor::getName() const { return "Orvalis"; }
 
-double OrvalisAudioProcessor::getTailLengthSeconds() const
-{
-    return 0.02;
-}
+double OrvalisAudioProcessor::getTailLengthSeconds() const { return 0.02; }
 
-bool OrvalisAudioProcessor::acceptsMidi() const
-{
-    return false;
-}
+bool OrvalisAudioProcessor::acceptsMidi() const { return false; }
 
-bool OrvalisAudioProcessor::producesMidi() const
-{
-    return false;
-}
+bool OrvalisAudioProcessor::producesMidi() const { return false; }
 
-bool OrvalisAudioProcessor::hasEditor() const
-{
-    return true;
-}
+bool OrvalisAudioProcessor::hasEditor() const { return true; }
 
 bool OrvalisAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -223,15 +208,9 @@ void OrvalisAudioProcessor::timerCallback()
 }
 
 //==============================================================================
-int OrvalisAudioProcessor::getNumPrograms()
-{
-    return static_cast<int> (getTubePresets().size());
-}
+int OrvalisAudioProcessor::getNumPrograms() { return static_cast<int> (getTubePresets().size()); }
 
-int OrvalisAudioProcessor::getCurrentProgram()
-{
-    return currentPreset.load (std::memory_order_relaxed);
-}
+int OrvalisAudioProcessor::getCurrentProgram() { return currentPreset.load (std::memory_order_relaxed); }
 
 void OrvalisAudioProcessor::setCurrentProgram (int index)
 {
@@ -266,7 +245,4 @@ void OrvalisAudioProcessor::applyPreset (int index)
 
 } // namespace orvalis
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new orvalis::OrvalisAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new orvalis::OrvalisAudioProcessor(); }

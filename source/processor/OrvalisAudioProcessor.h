@@ -15,8 +15,7 @@
 namespace orvalis
 {
 
-class OrvalisAudioProcessor final : public juce::AudioProcessor,
-                                    private juce::Timer
+class OrvalisAudioProcessor final : public juce::AudioProcessor, private juce::Timer
 {
 public:
     static constexpr int analysisFifoCapacity = 8192;

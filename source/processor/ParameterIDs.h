@@ -15,10 +15,7 @@ constexpr const char* idOf (float EngineParameters::*amount) noexcept
     return parameterTable[parameterIndex (amount)].id;
 }
 
-constexpr const char* idOf (bool EngineParameters::*flag) noexcept
-{
-    return parameterTable[parameterIndex (flag)].id;
-}
+constexpr const char* idOf (bool EngineParameters::*flag) noexcept { return parameterTable[parameterIndex (flag)].id; }
 
 inline constexpr const char* drive = idOf (&EngineParameters::drive);
 inline constexpr const char* h2 = idOf (&EngineParameters::h2);

@@ -6,24 +6,23 @@ namespace orvalis
 
 namespace
 {
-    // Only the value-to-text function differs from the default attributes;
-    // text typed into a host's field is read in plain units by the default.
-    juce::AudioParameterFloatAttributes attributesFor (ValueText form)
+// Only the value-to-text function differs from the default attributes;
+// text typed into a host's field is read in plain units by the default.
+juce::AudioParameterFloatAttributes attributesFor (ValueText form)
+{
+    using Attributes = juce::AudioParameterFloatAttributes;
+    switch (form)
     {
-        using Attributes = juce::AudioParameterFloatAttributes;
-        switch (form)
-        {
-            case ValueText::percent:
-                return Attributes().withStringFromValueFunction ([] (float v, int) { return percentText (v); });
-            case ValueText::hundredths:
-                return Attributes().withStringFromValueFunction ([] (float v, int) { return hundredthsText (v); });
-            case ValueText::decibels:
-                return Attributes().withStringFromValueFunction ([] (float v, int) { return decibelText (v); });
-            case ValueText::onOff:
-                break;
-        }
-        return Attributes();
+        case ValueText::percent:
+            return Attributes().withStringFromValueFunction ([] (float v, int) { return percentText (v); });
+        case ValueText::hundredths:
+            return Attributes().withStringFromValueFunction ([] (float v, int) { return hundredthsText (v); });
+        case ValueText::decibels:
+            return Attributes().withStringFromValueFunction ([] (float v, int) { return decibelText (v); });
+        case ValueText::onOff: break;
     }
+    return Attributes();
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout OrvalisAudioProcessor::createParameterLayout()

@@ -10,19 +10,19 @@ namespace orvalis
 
 namespace
 {
-    juce::PathStrokeType roundStroke (float thickness)
-    {
-        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    }
+juce::PathStrokeType roundStroke (float thickness)
+{
+    return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
 
-    // A control's own colour, or the amber accent when it was left transparent.
-    juce::Colour accentOf (const juce::Component& c, int colourId)
-    {
-        const auto colour = c.findColour (colourId, true);
-        return colour.getAlpha() == 0 ? palette::colour (palette::evenAmber) : colour;
-    }
+// A control's own colour, or the amber accent when it was left transparent.
+juce::Colour accentOf (const juce::Component& c, int colourId)
+{
+    const auto colour = c.findColour (colourId, true);
+    return colour.getAlpha() == 0 ? palette::colour (palette::evenAmber) : colour;
+}
 
-    juce::uint8 byte (int value) { return static_cast<juce::uint8> (value); }
+juce::uint8 byte (int value) { return static_cast<juce::uint8> (value); }
 } // namespace
 
 TubeLookAndFeel::TubeLookAndFeel()
@@ -51,15 +51,9 @@ void TubeLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> a
 }
 
 //==============================================================================
-juce::Font TubeLookAndFeel::getTextButtonFont (juce::TextButton&, int)
-{
-    return palette::font (12.0f);
-}
+juce::Font TubeLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return palette::font (12.0f); }
 
-juce::Font TubeLookAndFeel::getComboBoxFont (juce::ComboBox&)
-{
-    return palette::font (11.0f);
-}
+juce::Font TubeLookAndFeel::getComboBoxFont (juce::ComboBox&) { return palette::font (11.0f); }
 
 void TubeLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
@@ -69,10 +63,7 @@ void TubeLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& la
     label.setFont (getComboBoxFont (box));
 }
 
-juce::Font TubeLookAndFeel::getPopupMenuFont()
-{
-    return palette::font (14.0f);
-}
+juce::Font TubeLookAndFeel::getPopupMenuFont() { return palette::font (14.0f); }
 
 int TubeLookAndFeel::getSliderThumbRadius (juce::Slider& slider)
 {
@@ -113,8 +104,7 @@ juce::Rectangle<int> TubeLookAndFeel::getTooltipBounds (const juce::String& tipT
     const int w = static_cast<int> (std::ceil (layout.getWidth() + 16.0f));
     const int h = static_cast<int> (std::ceil (layout.getHeight() + 10.0f));
     return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
-                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6,
-                                 w, h)
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
         .constrainedWithin (parentArea);
 }
 
@@ -135,8 +125,7 @@ void TubeLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
 {
     using namespace palette;
     const float k = down ? 0.14f : (highlighted ? 0.07f : 0.0f);
-    const juce::Rectangle<float> face (1.0f, 1.0f,
-                                       static_cast<float> (std::max (button.getWidth() - 2, 0)),
+    const juce::Rectangle<float> face (1.0f, 1.0f, static_cast<float> (std::max (button.getWidth() - 2, 0)),
                                        static_cast<float> (std::max (button.getHeight() - 2, 0)));
     g.setColour (colour (chip).brighter (k));
     g.fillRoundedRectangle (face, 5.0f);
@@ -172,8 +161,8 @@ void TubeLookAndFeel::drawPowerSwitch (juce::Graphics& g, juce::ToggleButton& bu
     const juce::Rectangle<float> face (3.0f, 3.0f, iw, ih);
     if (on)
     {
-        g.setGradientFill (juce::ColourGradient (colour (0xFF3E2C1B), 3.0f, 3.0f,
-                                                 colour (0xFF241A12), 3.0f, 3.0f + ih, false));
+        g.setGradientFill (
+            juce::ColourGradient (colour (0xFF3E2C1B), 3.0f, 3.0f, colour (0xFF241A12), 3.0f, 3.0f + ih, false));
         g.fillRoundedRectangle (face, 5.5f);
         g.setColour (colour (evenAmber).withAlpha (highlighted ? 0.95f : 0.78f));
         g.drawRoundedRectangle (face, 5.5f, 1.3f);
@@ -250,17 +239,16 @@ void TubeLookAndFeel::drawPill (juce::Graphics& g, juce::ToggleButton& button, b
     const float textWidth = std::max (std::max (1.5f + fw - x0, 0.0f) - 4.0f, 0.0f);
     g.setColour (on ? colour (textBright) : colour (textDim));
     g.setFont (font (small ? 10.5f : 11.5f));
-    g.drawText (button.getButtonText(), juce::Rectangle<float> (x0, 1.5f, textWidth, fh),
-                juce::Justification::centred, false);
+    g.drawText (button.getButtonText(), juce::Rectangle<float> (x0, 1.5f, textWidth, fh), juce::Justification::centred,
+                false);
 }
 
 //==============================================================================
-void TubeLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
-                                    int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+void TubeLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY,
+                                    int buttonW, int buttonH, juce::ComboBox& box)
 {
     using namespace palette;
-    const juce::Rectangle<float> body (1.0f, 1.0f,
-                                       static_cast<float> (std::max (width - 2, 0)),
+    const juce::Rectangle<float> body (1.0f, 1.0f, static_cast<float> (std::max (width - 2, 0)),
                                        static_cast<float> (std::max (height - 2, 0)));
     g.setColour (colour (panelFill));
     g.fillRoundedRectangle (body, 6.0f);
@@ -281,14 +269,14 @@ void TubeLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bo
 }
 
 //==============================================================================
-void TubeLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
-                                        float sliderPos, float minSliderPos, float maxSliderPos,
-                                        juce::Slider::SliderStyle style, juce::Slider& slider)
+void TubeLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                        float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                        juce::Slider& slider)
 {
     if (style != juce::Slider::LinearVertical)
     {
-        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos,
-                                                style, slider);
+        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
+                                                slider);
         return;
     }
 
@@ -318,13 +306,14 @@ void TubeLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     {
         g.setColour (accent.withAlpha (byte (64)));
         g.fillRoundedRectangle (cx - 6.8f, t, 13.6f, bottom - t, 5.0f);
-        g.setGradientFill (juce::ColourGradient (accent.brighter (0.2f), cx, t, accent.darker (0.35f), cx, bottom, false));
+        g.setGradientFill (
+            juce::ColourGradient (accent.brighter (0.2f), cx, t, accent.darker (0.35f), cx, bottom, false));
         g.fillRoundedRectangle (cx - 3.04f, t, 6.08f, bottom - t, 3.0f);
     }
 
     const juce::Rectangle<float> thumb (cx - 14.0f, t - 7.0f, 28.0f, 14.0f);
-    g.setGradientFill (juce::ColourGradient (colour (0xFF423D4D), cx - 14.0f, t - 7.0f,
-                                             colour (0xFF201D27), cx - 14.0f, t + 7.0f, false));
+    g.setGradientFill (juce::ColourGradient (colour (0xFF423D4D), cx - 14.0f, t - 7.0f, colour (0xFF201D27), cx - 14.0f,
+                                             t + 7.0f, false));
     g.fillRoundedRectangle (thumb, 4.0f);
     g.setColour (colour (0x44FFFFFF));
     g.drawRoundedRectangle (thumb, 4.0f, 1.0f);
@@ -338,8 +327,8 @@ void TubeLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     }
 }
 
-void TubeLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                        float position, float startAngle, float endAngle, juce::Slider& slider)
+void TubeLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
+                                        float startAngle, float endAngle, juce::Slider& slider)
 {
     using namespace palette;
     const float w = static_cast<float> (std::max (width - 8, 0));
@@ -369,7 +358,8 @@ void TubeLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
 
     const juce::Rectangle<float> body (cx - knobRadius, cy - knobRadius, 2.0f * knobRadius, 2.0f * knobRadius);
     g.setGradientFill (juce::ColourGradient (colour (0xFF322E3A), cx - 0.4f * knobRadius, cy - 0.5f * knobRadius,
-                                             colour (0xFF17151C), cx + 0.6f * knobRadius, cy + 0.7f * knobRadius, true));
+                                             colour (0xFF17151C), cx + 0.6f * knobRadius, cy + 0.7f * knobRadius,
+                                             true));
     g.fillEllipse (body);
     // The rim lights in the knob's colour while the pointer is over it.
     const bool hovered = slider.isEnabled() && slider.isMouseOverOrDragging();

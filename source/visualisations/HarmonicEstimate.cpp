@@ -28,10 +28,7 @@ HarmonicLevels estimateHarmonicLevels (const EngineParameters& p)
 
 namespace
 {
-    float levelDb (float level)
-    {
-        return level > 0.0f ? 20.0f * std::log10 (level) : -1000.0f;
-    }
+float levelDb (float level) { return level > 0.0f ? 20.0f * std::log10 (level) : -1000.0f; }
 } // namespace
 
 float harmonicMeterFraction (float level)

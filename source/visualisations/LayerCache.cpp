@@ -27,9 +27,9 @@ void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64
             image.clear (image.getBounds());
 
         juce::Graphics layer (image);
-        layer.addTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()),
-                                                                static_cast<float> (-area.getY()))
-                                .scaled (sx, sy));
+        layer.addTransform (
+            juce::AffineTransform::translation (static_cast<float> (-area.getX()), static_cast<float> (-area.getY()))
+                .scaled (sx, sy));
         render (layer);
 
         cachedArea = area;
@@ -43,13 +43,11 @@ void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, std::uint64
     // composed opaque whatever colour the caller left set.
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / sx, 1.0f / sy)
-                                       .translated (static_cast<float> (area.getX()), static_cast<float> (area.getY())));
+    g.drawImageTransformed (image,
+                            juce::AffineTransform::scale (1.0f / sx, 1.0f / sy)
+                                .translated (static_cast<float> (area.getX()), static_cast<float> (area.getY())));
 }
 
-void LayerCache::clear()
-{
-    image = {};
-}
+void LayerCache::clear() { image = {}; }
 
 } // namespace orvalis

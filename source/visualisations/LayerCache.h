@@ -39,8 +39,7 @@ private:
 class ContentKey
 {
 public:
-    template <typename Value>
-    ContentKey& add (const Value& value) noexcept
+    template <typename Value> ContentKey& add (const Value& value) noexcept
     {
         const auto* bytes = reinterpret_cast<const unsigned char*> (&value);
         for (size_t i = 0; i < sizeof (Value); ++i)

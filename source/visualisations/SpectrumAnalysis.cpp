@@ -8,18 +8,18 @@ namespace orvalis
 
 namespace
 {
-    constexpr int framesPerRead = 1024;
-    constexpr float idleFallDb = 1.5f;
-    constexpr float riseCoefficient = 0.55f;
-    constexpr float fallCoefficient = 0.16f;
-    // A level this close to its target has arrived; snapping it there lets a
-    // settled spectrum (silence, a held tone's floor) stop moving and repainting.
-    constexpr float settledDb = 0.01f;
+constexpr int framesPerRead = 1024;
+constexpr float idleFallDb = 1.5f;
+constexpr float riseCoefficient = 0.55f;
+constexpr float fallCoefficient = 0.16f;
+// A level this close to its target has arrived; snapping it there lets a
+// settled spectrum (silence, a held tone's floor) stop moving and repainting.
+constexpr float settledDb = 0.01f;
 
-    // With the window's coefficients summing to the FFT size, a sine of
-    // amplitude A centred on a bin gives a magnitude of 1024·A: this makes a
-    // half-scale sine read 0 dB.
-    constexpr float magnitudeScale = 1.0f / 512.0f;
+// With the window's coefficients summing to the FFT size, a sine of
+// amplitude A centred on a bin gives a magnitude of 1024·A: this makes a
+// half-scale sine read 0 dB.
+constexpr float magnitudeScale = 1.0f / 512.0f;
 } // namespace
 
 bool SpectrumAndCurveDisplay::readAndAnalyse()

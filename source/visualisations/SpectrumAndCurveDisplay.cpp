@@ -9,11 +9,10 @@ namespace orvalis
 
 namespace
 {
-    constexpr float panelCornerRadius = 8.0f;
+constexpr float panelCornerRadius = 8.0f;
 } // namespace
 
-SpectrumAndCurveDisplay::SpectrumAndCurveDisplay (OrvalisAudioProcessor& processorToShow)
-    : processor (processorToShow)
+SpectrumAndCurveDisplay::SpectrumAndCurveDisplay (OrvalisAudioProcessor& processorToShow) : processor (processorToShow)
 {
     // The split view is the one a fresh window opens with.
     splitButton.setToggleState (true, juce::dontSendNotification);
@@ -28,10 +27,7 @@ SpectrumAndCurveDisplay::SpectrumAndCurveDisplay (OrvalisAudioProcessor& process
 
 SpectrumAndCurveDisplay::~SpectrumAndCurveDisplay() = default;
 
-bool SpectrumAndCurveDisplay::isSplitView() const
-{
-    return splitButton.getToggleState();
-}
+bool SpectrumAndCurveDisplay::isSplitView() const { return splitButton.getToggleState(); }
 
 void SpectrumAndCurveDisplay::setSplitView (bool split)
 {

@@ -11,39 +11,36 @@ namespace orvalis
 
 namespace
 {
-    constexpr float lowestHz = 25.0f;
-    constexpr float highestHz = 20000.0f;
+constexpr float lowestHz = 25.0f;
+constexpr float highestHz = 20000.0f;
 
-    struct SplitLine
-    {
-        int order;
-        const char* label;
-        std::uint32_t colour;
-        float thickness;
-        bool filled;
-    };
+struct SplitLine
+{
+    int order;
+    const char* label;
+    std::uint32_t colour;
+    float thickness;
+    bool filled;
+};
 
-    constexpr SplitLine splitLines[] = {
-        { 1, "1st", 0xFFEAE4DA, 1.5f, true },
-        { 2, "2nd", 0xFFFFB03B, 1.8f, false },
-        { 3, "3rd", 0xFFFF6436, 1.8f, false },
-        { 4, "4th", 0xFFF5E05B, 1.5f, false },
-        { 5, "5th", 0xFFFF4571, 1.5f, false },
-    };
+constexpr SplitLine splitLines[] = {
+    { 1, "1st", 0xFFEAE4DA, 1.5f, true },  { 2, "2nd", 0xFFFFB03B, 1.8f, false }, { 3, "3rd", 0xFFFF6436, 1.8f, false },
+    { 4, "4th", 0xFFF5E05B, 1.5f, false }, { 5, "5th", 0xFFFF4571, 1.5f, false },
+};
 
-    // Harmonic lines that never rise above this stay hidden in the split view.
-    constexpr float hiddenLineDb = -88.5f;
+// Harmonic lines that never rise above this stay hidden in the split view.
+constexpr float hiddenLineDb = -88.5f;
 
-    juce::PathStrokeType roundStroke (float thickness)
-    {
-        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    }
+juce::PathStrokeType roundStroke (float thickness)
+{
+    return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
 
-    float frequencyToX (float hz, float left, float width)
-    {
-        const float f = juce::jlimit (lowestHz, highestHz, hz);
-        return left + width * (std::log10 (f) - std::log10 (lowestHz)) / (std::log10 (highestHz) - std::log10 (lowestHz));
-    }
+float frequencyToX (float hz, float left, float width)
+{
+    const float f = juce::jlimit (lowestHz, highestHz, hz);
+    return left + width * (std::log10 (f) - std::log10 (lowestHz)) / (std::log10 (highestHz) - std::log10 (lowestHz));
+}
 
 // Where the plot sits in the spectrum panel: title row on top, frequency
 // labels below, level labels on the left.
@@ -74,10 +71,7 @@ struct PlotLayout
     juce::Rectangle<float> badge;
 };
 
-juce::String thdText (const HarmonicLevels& levels)
-{
-    return "THD " + juce::String (levels.thdPercent, 1) + "%";
-}
+juce::String thdText (const HarmonicLevels& levels) { return "THD " + juce::String (levels.thdPercent, 1) + "%"; }
 
 } // namespace
 
@@ -94,8 +88,9 @@ void SpectrumAndCurveDisplay::drawSpectrumBackdrop (juce::Graphics& g, juce::Rec
         float hz;
         const char* label;
     };
-    constexpr GridFrequency gridFrequencies[] = { { 50.0f, "50" }, { 200.0f, "200" }, { 1000.0f, "1k" },
-                                                  { 5000.0f, "5k" }, { 15000.0f, "15k" } };
+    constexpr GridFrequency gridFrequencies[] = {
+        { 50.0f, "50" }, { 200.0f, "200" }, { 1000.0f, "1k" }, { 5000.0f, "5k" }, { 15000.0f, "15k" }
+    };
     g.setFont (font (9.5f, false));
     for (const auto& f : gridFrequencies)
     {
@@ -106,8 +101,8 @@ void SpectrumAndCurveDisplay::drawSpectrumBackdrop (juce::Graphics& g, juce::Rec
             g.drawVerticalLine (juce::roundToInt (fx), pt, pb);
         }
         g.setColour (colour (textDim).withAlpha (0.8f));
-        g.drawText (f.label, juce::Rectangle<float> (fx - 16.0f, pb, 32.0f, layout.labelBand), juce::Justification::centred,
-                    false);
+        g.drawText (f.label, juce::Rectangle<float> (fx - 16.0f, pb, 32.0f, layout.labelBand),
+                    juce::Justification::centred, false);
     }
 
     struct GridLevel
@@ -201,8 +196,10 @@ void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Recta
             std::uint32_t colour;
             const char* label;
         };
-        const Meter meters[] = { { levels.level2, evenAmber, "2nd" }, { levels.level3, oddOrange, "3rd" },
-                                 { levels.level4, evenAmber, "4th" }, { levels.level5, oddOrange, "5th" } };
+        const Meter meters[] = { { levels.level2, evenAmber, "2nd" },
+                                 { levels.level3, oddOrange, "3rd" },
+                                 { levels.level4, evenAmber, "4th" },
+                                 { levels.level5, oddOrange, "5th" } };
         constexpr float meterWidth = 50.0f, meterHeight = 22.0f, meterGap = 4.0f;
         const float metersWidth = static_cast<float> (std::size (meters)) * (meterWidth + meterGap) - meterGap;
         float mx = std::max (pl + 4.0f, chipRight - metersWidth);
@@ -223,7 +220,8 @@ void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Recta
                         juce::Justification::centredLeft, false);
             g.setColour (c.withAlpha (0.8f));
             g.setFont (font (8.5f, false));
-            g.drawText (harmonicMeterText (m.level), juce::Rectangle<float> (mx + 24.0f, chipTop, meterWidth - 27.0f, 16.5f),
+            g.drawText (harmonicMeterText (m.level),
+                        juce::Rectangle<float> (mx + 24.0f, chipTop, meterWidth - 27.0f, 16.5f),
                         juce::Justification::centredRight, false);
             mx += meterWidth + meterGap;
         }

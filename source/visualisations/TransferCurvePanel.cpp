@@ -10,19 +10,19 @@ namespace orvalis
 
 namespace
 {
-    constexpr int curveSteps = 128;
+constexpr int curveSteps = 128;
 
-    // Output of the curve at each of its points, clamped as drawn.
-    std::array<double, curveSteps + 1> curveOutputs (const EngineParameters& p)
+// Output of the curve at each of its points, clamped as drawn.
+std::array<double, curveSteps + 1> curveOutputs (const EngineParameters& p)
+{
+    std::array<double, curveSteps + 1> outputs {};
+    for (int i = 0; i <= curveSteps; ++i)
     {
-        std::array<double, curveSteps + 1> outputs {};
-        for (int i = 0; i <= curveSteps; ++i)
-        {
-            const double in = static_cast<double> (i) / curveSteps * 2.0 - 1.0;
-            outputs[static_cast<size_t> (i)] = std::clamp (evaluateTransferCurve (in, p), -1.05, 1.05);
-        }
-        return outputs;
+        const double in = static_cast<double> (i) / curveSteps * 2.0 - 1.0;
+        outputs[static_cast<size_t> (i)] = std::clamp (evaluateTransferCurve (in, p), -1.05, 1.05);
     }
+    return outputs;
+}
 } // namespace
 
 std::uint32_t SpectrumAndCurveDisplay::transferCurveColour (const EngineParameters& p)
@@ -31,7 +31,9 @@ std::uint32_t SpectrumAndCurveDisplay::transferCurveColour (const EngineParamete
     const float oddSum = p.h3 + p.h5;
     const float total = evenSum + oddSum;
     const float oddFraction = total > 0.0001f ? oddSum / total : 0.0f;
-    return palette::colour (palette::evenAmber).interpolatedWith (palette::colour (palette::oddOrange), oddFraction).getARGB();
+    return palette::colour (palette::evenAmber)
+        .interpolatedWith (palette::colour (palette::oddOrange), oddFraction)
+        .getARGB();
 }
 
 std::uint64_t SpectrumAndCurveDisplay::curvePanelKey (const EngineParameters& p)
@@ -103,9 +105,7 @@ void SpectrumAndCurveDisplay::drawCurvePanel (juce::Graphics& g, juce::Rectangle
     }
 
     const auto stroke = [] (float thickness)
-    {
-        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    };
+    { return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
     g.setColour (curveColour.withAlpha (0.28f));
     g.strokePath (curve, stroke (5.5f));
     g.setColour (curveColour);

@@ -8,9 +8,9 @@ namespace orvalis
 
 namespace
 {
-    // Below this the fading glow is cut to exactly zero, so a tube switched off really is dark.
-    constexpr float fadeCutOff = 0.005f;
-    constexpr float twoPi = 6.2831855f;
+// Below this the fading glow is cut to exactly zero, so a tube switched off really is dark.
+constexpr float fadeCutOff = 0.005f;
+constexpr float twoPi = 6.2831855f;
 } // namespace
 
 void advanceTubeAnimation (TubeAnimation& tube, const EngineParameters& p, float outputPeak) noexcept
@@ -28,7 +28,8 @@ void advanceTubeAnimation (TubeAnimation& tube, const EngineParameters& p, float
         const float n = 0.45f + 0.55f * level;
         const float warmth = p.tubeEq ? 0.07f * p.warmth : 0.0f;
         const float peak = std::clamp (outputPeak, 0.0f, 1.0f);
-        target = std::clamp ((0.28f * amount * n + 0.22f + 0.52f * level + warmth + 0.22f * peak * n) * (0.16f + 0.84f * p.mix),
+        target = std::clamp ((0.28f * amount * n + 0.22f + 0.52f * level + warmth + 0.22f * peak * n)
+                                 * (0.16f + 0.84f * p.mix),
                              0.1f, 1.15f);
     }
 

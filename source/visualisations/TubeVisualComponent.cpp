@@ -14,7 +14,7 @@ namespace
 {
 
 // The file stems of the tubes' pictures, in table order.
-constexpr const char* pictureStems[TubeVisualComponent::numTubes] { "300b", "el34", "kt88", "12ax7",
+constexpr const char* pictureStems[TubeVisualComponent::numTubes] { "300b", "el34",  "kt88", "12ax7",
                                                                     "2a3",  "6l6gc", "6sn7" };
 constexpr const char* pictureRoles[TubeVisualComponent::numPictures] { "dark", "lit", "bloom" };
 
@@ -100,10 +100,7 @@ float TubeVisualComponent::getGlowLevel() const
     return juce::jlimit (0.0f, 1.15f, flicker * glow);
 }
 
-juce::String TubeVisualComponent::getCaptionText() const
-{
-    return powerOff ? "POWER OFF" : "VACUUM TUBE";
-}
+juce::String TubeVisualComponent::getCaptionText() const { return powerOff ? "POWER OFF" : "VACUUM TUBE"; }
 
 const juce::Image& TubeVisualComponent::getPicture (int tube, Picture which) const
 {
@@ -158,10 +155,7 @@ juce::Rectangle<float> TubeVisualComponent::getOpaqueArea() const
     return getLocalBounds().toFloat().reduced (cornerRadius);
 }
 
-bool TubeVisualComponent::hasFrameChanged() const
-{
-    return ! (currentKey (paintedPixelScale) == paintedKey);
-}
+bool TubeVisualComponent::hasFrameChanged() const { return ! (currentKey (paintedPixelScale) == paintedKey); }
 
 void TubeVisualComponent::paint (juce::Graphics& g)
 {
@@ -193,7 +187,8 @@ const juce::Image& TubeVisualComponent::frameFor (const FrameKey& key)
     }
 
     auto& oldest = *std::min_element (frames.begin(), frames.end(),
-                                      [] (const CachedFrame& a, const CachedFrame& b) { return a.lastUse < b.lastUse; });
+                                      [] (const CachedFrame& a, const CachedFrame& b)
+                                      { return a.lastUse < b.lastUse; });
     if (! oldest.image.isValid() || oldest.image.getWidth() != key.pixelWidth
         || oldest.image.getHeight() != key.pixelHeight)
         oldest.image = juce::Image (juce::Image::ARGB, key.pixelWidth, key.pixelHeight, true);
@@ -202,9 +197,9 @@ const juce::Image& TubeVisualComponent::frameFor (const FrameKey& key)
 
     {
         juce::Graphics g (oldest.image);
-        g.addTransform (juce::AffineTransform::scale (
-            static_cast<float> (key.pixelWidth) / static_cast<float> (getWidth()),
-            static_cast<float> (key.pixelHeight) / static_cast<float> (getHeight())));
+        g.addTransform (
+            juce::AffineTransform::scale (static_cast<float> (key.pixelWidth) / static_cast<float> (getWidth()),
+                                          static_cast<float> (key.pixelHeight) / static_cast<float> (getHeight())));
         // Drawn at the step's own level, so every state sharing the frame
         // sees exactly what that level looks like.
         drawFrame (g, static_cast<float> (key.glowSteps) * glowStep,
@@ -238,8 +233,8 @@ void TubeVisualComponent::drawScaledPicture (juce::Graphics& g, const juce::Imag
         layer.image = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
         juce::Graphics layerGraphics (layer.image);
         layerGraphics.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        layerGraphics.drawImage (source, physical.translated (static_cast<float> (-box.getX()),
-                                                              static_cast<float> (-box.getY())));
+        layerGraphics.drawImage (
+            source, physical.translated (static_cast<float> (-box.getX()), static_cast<float> (-box.getY())));
         layer.source = source;
         layer.area = physical;
     }
@@ -298,8 +293,9 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     if (glowing)
     {
         const float ambientRadius = juce::jmax (w, h) * (0.58f + 0.36f * level);
-        fillGlow (g, radial (glowColour.withAlpha (0.46f * level), gx, gy,
-                             clear, gx + ambientRadius, gy + 0.85f * ambientRadius),
+        fillGlow (g,
+                  radial (glowColour.withAlpha (0.46f * level), gx, gy, clear, gx + ambientRadius,
+                          gy + 0.85f * ambientRadius),
                   bounds, false);
 
         // The gradient ends on the diagonal, at coreRadius times root 2; it
@@ -314,8 +310,9 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
             const auto centre = picture.getCentre();
             const float beamRadius = 0.65f * iw;
             const auto blue = juce::Colour (beamBlue);
-            fillGlow (g, radial (blue.withAlpha (0.24f * (level - 0.32f) / 0.68f), centre.x, centre.y,
-                                 blue.withAlpha (0.0f), centre.x + beamRadius, centre.y),
+            fillGlow (g,
+                      radial (blue.withAlpha (0.24f * (level - 0.32f) / 0.68f), centre.x, centre.y,
+                              blue.withAlpha (0.0f), centre.x + beamRadius, centre.y),
                       circle (centre.x, centre.y, beamRadius), true);
         }
     }
@@ -333,8 +330,9 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     {
         const float socketWidth = w * (0.62f + 0.32f * level);
         const float socketHeight = 26.0f + 12.0f * level;
-        fillGlow (g, radial (glowColour.withAlpha (0.42f * level), w * 0.5f, h - 34.0f,
-                             clear, w * 0.5f + socketWidth * 0.5f, h - 38.0f + socketHeight),
+        fillGlow (g,
+                  radial (glowColour.withAlpha (0.42f * level), w * 0.5f, h - 34.0f, clear,
+                          w * 0.5f + socketWidth * 0.5f, h - 38.0f + socketHeight),
                   { w * 0.5f - socketWidth * 0.5f, h - 40.0f, socketWidth, socketHeight }, true);
 
         // The glow mirrored in the polished shelf: flipped about the shelf

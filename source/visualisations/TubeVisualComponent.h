@@ -14,8 +14,7 @@ namespace orvalis
 // sound. The editor owns it, advances its animation from its timer, calls
 // repaint when the frame changed and installs the click handler that swaps
 // to the next tube preset.
-class TubeVisualComponent : public juce::Component,
-                            public juce::SettableTooltipClient
+class TubeVisualComponent : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     // How a tube is drawn: its name, the circuit it stands for, where its

@@ -42,13 +42,13 @@ protected:
 TEST_F (Editor, EveryChildKeepsItsLayoutBoundsAndIsDrawnThroughTheWindowScale)
 {
     std::map<juce::Component*, Rectangle<int>> layout {
-        { &ui.powerButton(), { 280, 14, 86, 34 } },       { &ui.presetBox(), { 374, 16, 210, 30 } },
-        { &ui.oversampleButton(), { 596, 16, 66, 30 } },  { &ui.tubeEqButton(), { 670, 16, 74, 30 } },
-        { &ui.autoGainButton(), { 752, 16, 92, 30 } },    { &ui.display(), { 14, 62, 832, 148 } },
-        { &ui.tube(), { 14, 220, 190, 214 } },            { &ui.antiImdButton(), { 748, 226, 84, 20 } },
-        { &ui.evenOnlyButton(), { 728, 270, 104, 30 } },  { &ui.oddOnlyButton(), { 728, 307, 104, 30 } },
-        { &ui.balancedButton(), { 728, 344, 104, 30 } },  { &ui.clearButton(), { 728, 381, 104, 30 } },
-        { &ui.inMeter(), { 752, 472, 36, 76 } },           { &ui.outMeter(), { 796, 472, 36, 76 } },
+        { &ui.powerButton(), { 280, 14, 86, 34 } },      { &ui.presetBox(), { 374, 16, 210, 30 } },
+        { &ui.oversampleButton(), { 596, 16, 66, 30 } }, { &ui.tubeEqButton(), { 670, 16, 74, 30 } },
+        { &ui.autoGainButton(), { 752, 16, 92, 30 } },   { &ui.display(), { 14, 62, 832, 148 } },
+        { &ui.tube(), { 14, 220, 190, 214 } },           { &ui.antiImdButton(), { 748, 226, 84, 20 } },
+        { &ui.evenOnlyButton(), { 728, 270, 104, 30 } }, { &ui.oddOnlyButton(), { 728, 307, 104, 30 } },
+        { &ui.balancedButton(), { 728, 344, 104, 30 } }, { &ui.clearButton(), { 728, 381, 104, 30 } },
+        { &ui.inMeter(), { 752, 472, 36, 76 } },         { &ui.outMeter(), { 796, 472, 36, 76 } },
     };
     const int harmonicX[] = { 228, 350, 472, 594 };
     const int knobX[] = { 28, 205, 382, 559 };
@@ -80,14 +80,17 @@ TEST_F (Editor, EveryChildKeepsItsLayoutBoundsAndIsDrawnThroughTheWindowScale)
                 continue;
             const auto found = expected.find (child);
             ASSERT_NE (found, expected.end()) << "unexpected child " << child->getName();
-            EXPECT_EQ (child->getBounds(), found->second) << "child at " << child->getBounds().toString() << ", width " << size.width;
+            EXPECT_EQ (child->getBounds(), found->second)
+                << "child at " << child->getBounds().toString() << ", width " << size.width;
             // Where it lands in the window: its layout bounds times the scale.
             const auto onScreen = child->getBoundsInParent();
             const auto scaled = found->second.toFloat() * scale;
             EXPECT_NEAR (onScreen.getX(), scaled.getX(), 1.0f) << found->second.toString() << ", width " << size.width;
             EXPECT_NEAR (onScreen.getY(), scaled.getY(), 1.0f) << found->second.toString() << ", width " << size.width;
-            EXPECT_NEAR (onScreen.getRight(), scaled.getRight(), 1.0f) << found->second.toString() << ", width " << size.width;
-            EXPECT_NEAR (onScreen.getBottom(), scaled.getBottom(), 1.0f) << found->second.toString() << ", width " << size.width;
+            EXPECT_NEAR (onScreen.getRight(), scaled.getRight(), 1.0f)
+                << found->second.toString() << ", width " << size.width;
+            EXPECT_NEAR (onScreen.getBottom(), scaled.getBottom(), 1.0f)
+                << found->second.toString() << ", width " << size.width;
             EXPECT_TRUE (child->isVisible());
             expected.erase (found);
         }
@@ -126,7 +129,8 @@ TEST_F (Editor, ResizesFromSeventyToTwoHundredPercentKeepingTheAspect)
     {
         editor->setBoundsConstrained (c.asked);
         EXPECT_NEAR (editor->getWidth(), c.width, 1) << c.asked.toString();
-        EXPECT_NEAR (static_cast<double> (editor->getWidth()) / editor->getHeight(), 860.0 / 568.0, 0.004) << c.asked.toString();
+        EXPECT_NEAR (static_cast<double> (editor->getWidth()) / editor->getHeight(), 860.0 / 568.0, 0.004)
+            << c.asked.toString();
     }
 }
 
@@ -169,8 +173,8 @@ TEST_F (Editor, ControlsFollowParameterChangesMadeThroughTheHost)
         juce::Button* button;
     };
     const ButtonCase buttons[] = {
-        { ParameterIDs::power, &ui.powerButton() },         { ParameterIDs::oversample4x, &ui.oversampleButton() },
-        { ParameterIDs::tubeEq, &ui.tubeEqButton() },       { ParameterIDs::autoGain, &ui.autoGainButton() },
+        { ParameterIDs::power, &ui.powerButton() },     { ParameterIDs::oversample4x, &ui.oversampleButton() },
+        { ParameterIDs::tubeEq, &ui.tubeEqButton() },   { ParameterIDs::autoGain, &ui.autoGainButton() },
         { ParameterIDs::antiImd, &ui.antiImdButton() },
     };
     for (const auto& c : buttons)
@@ -322,9 +326,11 @@ TEST_F (Editor, ShapeButtonsSetTheFourAmountsExactlyInOneGestureEach)
         {
             // Zero and 0.25 sit exactly on the parameters' 0.001 grid; other values land on its nearest float.
             if (expected[i] == 0.0f || expected[i] == 0.25f)
-                EXPECT_EQ (plain (processor, harmonics[i]), expected[i]) << c.button->getButtonText() << " " << harmonics[i];
+                EXPECT_EQ (plain (processor, harmonics[i]), expected[i])
+                    << c.button->getButtonText() << " " << harmonics[i];
             else
-                EXPECT_FLOAT_EQ (plain (processor, harmonics[i]), expected[i]) << c.button->getButtonText() << " " << harmonics[i];
+                EXPECT_FLOAT_EQ (plain (processor, harmonics[i]), expected[i])
+                    << c.button->getButtonText() << " " << harmonics[i];
             const int index = processor.parameters.getParameter (harmonics[i])->getParameterIndex();
             EXPECT_EQ (counter.begins[index], 1);
             EXPECT_EQ (counter.ends[index], 1);
@@ -343,9 +349,9 @@ TEST_F (Editor, DoubleClickAfterClearRestoresTheDefaultAmount)
 
     auto& fader = ui.harmonicSlider (0);
     const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), fader.getLocalBounds().getCentre().toFloat(),
-                                        {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &fader, &fader, now,
-                                        fader.getLocalBounds().getCentre().toFloat(), now, 2, false);
+    const juce::MouseEvent doubleClick (
+        juce::Desktop::getInstance().getMainMouseSource(), fader.getLocalBounds().getCentre().toFloat(), {}, 0.0f, 0.0f,
+        0.0f, 0.0f, 0.0f, &fader, &fader, now, fader.getLocalBounds().getCentre().toFloat(), now, 2, false);
     fader.mouseDoubleClick (doubleClick);
     EXPECT_FLOAT_EQ (plain (processor, ParameterIDs::h2), 0.85f);
 }
@@ -389,8 +395,9 @@ TEST (EditorLifetime, OpeningAndClosingWhileAudioRunsIsSafe)
 
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
-    std::thread audio ([&]
-    {
+    std::thread audio (
+        [&]
+        {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         double phase = 0.0;

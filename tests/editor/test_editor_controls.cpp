@@ -36,8 +36,8 @@ struct Pointer
     juce::MouseEvent event (juce::Point<float> at, juce::ModifierKeys mods) const
     {
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &target, &target, now, downAt, now, 1, at != downAt);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &target, &target, now, downAt, now, 1, at != downAt);
     }
 
     void press (juce::Point<float> at, juce::ModifierKeys mods = {})
@@ -136,10 +136,14 @@ TEST_F (EditorControls, OnlyTheDrawnControlTakesTheMouse)
     };
     // The 3rd-harmonic fader's groove is at x 411; the drive knob's centre at (116.5, 509.5).
     const Case cases[] = {
-        { { 411, 300 }, &ui.harmonicSlider (1) }, { { 424, 390 }, &ui.harmonicSlider (1) },
-        { { 371, 300 }, editor.get() },           { { 451, 300 }, editor.get() },
-        { { 116, 509 }, &ui.knob (0) },           { { 116, 492 }, &ui.knob (0) },
-        { { 76, 509 }, editor.get() },            { { 156, 509 }, editor.get() },
+        { { 411, 300 }, &ui.harmonicSlider (1) },
+        { { 424, 390 }, &ui.harmonicSlider (1) },
+        { { 371, 300 }, editor.get() },
+        { { 451, 300 }, editor.get() },
+        { { 116, 509 }, &ui.knob (0) },
+        { { 116, 492 }, &ui.knob (0) },
+        { { 76, 509 }, editor.get() },
+        { { 156, 509 }, editor.get() },
         { { 45, 509 }, editor.get() },
     };
     editor->setVisible (true);
@@ -199,9 +203,9 @@ TEST_F (EditorControls, ArrowAndPageKeysStepTheFocusedControl)
 
 TEST_F (EditorControls, EveryControlCanTakeTheKeyboardFocusButNotFromAClick)
 {
-    std::vector<juce::Component*> controls { &ui.presetBox(), &ui.powerButton(), &ui.oversampleButton(),
-                                             &ui.tubeEqButton(), &ui.autoGainButton(), &ui.antiImdButton(),
-                                             &ui.evenOnlyButton(), &ui.oddOnlyButton(), &ui.balancedButton(),
+    std::vector<juce::Component*> controls { &ui.presetBox(),      &ui.powerButton(),    &ui.oversampleButton(),
+                                             &ui.tubeEqButton(),   &ui.autoGainButton(), &ui.antiImdButton(),
+                                             &ui.evenOnlyButton(), &ui.oddOnlyButton(),  &ui.balancedButton(),
                                              &ui.clearButton() };
     for (size_t i = 0; i < 4; ++i)
     {
@@ -217,8 +221,10 @@ TEST_F (EditorControls, EveryControlCanTakeTheKeyboardFocusButNotFromAClick)
 
     // Screen readers hear the parameter's own name.
     const std::pair<juce::Component*, const char*> named[] = {
-        { &ui.harmonicSlider (0), ParameterIDs::h2 }, { &ui.knob (3), ParameterIDs::outputGain },
-        { &ui.powerButton(), ParameterIDs::power },   { &ui.antiImdButton(), ParameterIDs::antiImd },
+        { &ui.harmonicSlider (0), ParameterIDs::h2 },
+        { &ui.knob (3), ParameterIDs::outputGain },
+        { &ui.powerButton(), ParameterIDs::power },
+        { &ui.antiImdButton(), ParameterIDs::antiImd },
     };
     for (const auto& [control, id] : named)
         EXPECT_EQ (control->getTitle(), processor.parameters.getParameter (id)->getName (64)) << id;

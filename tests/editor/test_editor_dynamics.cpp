@@ -10,10 +10,7 @@ namespace orvalis
 namespace
 {
 
-float dbfs (float decibels)
-{
-    return std::pow (10.0f, decibels / 20.0f);
-}
+float dbfs (float decibels) { return std::pow (10.0f, decibels / 20.0f); }
 
 TEST (EditorMeterScale, SegmentCountsAcrossTheRange)
 {
@@ -23,16 +20,10 @@ TEST (EditorMeterScale, SegmentCountsAcrossTheRange)
         int lit;
     };
     const Case cases[] = {
-        { 1.0f, 13 },         // 0 dBFS leaves the top red segment dark
-        { 1.12f, 14 },        // about +0.98 dBFS: all fourteen light from +0.964 dBFS up
-        { dbfs (0.9f), 13 },
-        { 2.0f, 14 },
-        { 0.002f, 0 },        // about -54 dBFS
-        { dbfs (-54.0f), 0 },
-        { 0.00001f, 0 },
-        { 0.0f, 0 },
-        { -0.5f, 0 },
-        { dbfs (-12.0f), 10 },
+        { 1.0f, 13 },  // 0 dBFS leaves the top red segment dark
+        { 1.12f, 14 }, // about +0.98 dBFS: all fourteen light from +0.964 dBFS up
+        { dbfs (0.9f), 13 },  { 2.0f, 14 },    { 0.002f, 0 }, // about -54 dBFS
+        { dbfs (-54.0f), 0 }, { 0.00001f, 0 }, { 0.0f, 0 },   { -0.5f, 0 }, { dbfs (-12.0f), 10 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (litMeterSegments (c.level), c.lit) << c.level;

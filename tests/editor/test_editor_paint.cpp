@@ -130,9 +130,11 @@ TEST_F (EditorPaint, OutputMeterLightsTheSegmentsItsLevelCallsFor)
         int litSegments = 0;
         for (int i = 0; i < 14; ++i)
         {
-            const float top = barsTop + barsHeight - 1.5f - static_cast<float> (i + 1) * segment - 1.5f * static_cast<float> (i);
+            const float top = barsTop + barsHeight - 1.5f - static_cast<float> (i + 1) * segment
+                              - 1.5f * static_cast<float> (i);
             const auto pixel = picture.getPixelAt (leftBarX, static_cast<int> (top + segment / 2.0f));
-            const auto expectedLit = juce::Colour (i <= 8 ? palette::meterGreen : (i <= 11 ? palette::meterAmber : palette::meterRed));
+            const auto expectedLit = juce::Colour (i <= 8 ? palette::meterGreen
+                                                          : (i <= 11 ? palette::meterAmber : palette::meterRed));
             if (pixel == expectedLit)
                 ++litSegments;
             else

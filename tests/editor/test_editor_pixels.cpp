@@ -14,10 +14,7 @@ namespace
 // The window is compared pixel by pixel with pictures rendered before its
 // painting was restructured. Parts whose drawing was deliberately changed
 // (or that another component owns) are left out of the comparison.
-juce::File referenceFolder()
-{
-    return juce::File (ORVALIS_SOURCE_ROOT).getChildFile ("tests/editor/reference");
-}
+juce::File referenceFolder() { return juce::File (ORVALIS_SOURCE_ROOT).getChildFile ("tests/editor/reference"); }
 
 struct Scene
 {
@@ -49,10 +46,10 @@ juce::Image renderScene (const Scene& scene)
 
 // Areas excluded from the comparison, in window coordinates.
 const juce::Rectangle<int> changedAreas[] = {
-    { 8, 4, 50, 54 },       // logo, whose halo now fades out completely
-    { 374, 16, 210, 30 },   // preset box, now in the product face
-    { 14, 62, 832, 148 },   // spectrum and curve display
-    { 14, 220, 190, 214 },  // tube picture
+    { 8, 4, 50, 54 },      // logo, whose halo now fades out completely
+    { 374, 16, 210, 30 },  // preset box, now in the product face
+    { 14, 62, 832, 148 },  // spectrum and curve display
+    { 14, 220, 190, 214 }, // tube picture
     { 236, 268, 106, 138 }, { 358, 268, 106, 138 }, { 480, 268, 106, 138 }, { 602, 268, 106, 138 }, // faders
     { 728, 270, 104, 141 }, // shape buttons, now in the product face
     { 836, 548, 24, 20 },   // corner resizer
@@ -105,7 +102,8 @@ TEST (EditorPixels, UnchangedPartsOfTheWindowMatchTheirReferencePictures)
                 {
                     if (different++ == 0)
                     {
-                        first << x << "," << y << ": " << a.toDisplayString (false) << " instead of " << b.toDisplayString (false);
+                        first << x << "," << y << ": " << a.toDisplayString (false) << " instead of "
+                              << b.toDisplayString (false);
                         spread = { x, y, 1, 1 };
                     }
                     spread = spread.getUnion ({ x, y, 1, 1 });

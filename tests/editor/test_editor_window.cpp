@@ -32,10 +32,7 @@ private:
 
 [[maybe_unused]] const auto* const privateHome = ::testing::AddGlobalTestEnvironment (new PrivateHome);
 
-juce::File sizeFile()
-{
-    return WindowSizeStore::fileOptions().getDefaultFile();
-}
+juce::File sizeFile() { return WindowSizeStore::fileOptions().getDefaultFile(); }
 
 void storeWidthInFile (const juce::String& text)
 {
@@ -102,7 +99,9 @@ TEST_F (EditorWindow, AStoredSizeOutsideTheRangeOpensAtTheNearestAllowedOne)
         const char* stored;
         int width, height;
     };
-    const Case cases[] = { { "100", 602, 398 }, { "99999", 1720, 1136 }, { "banana", 602, 398 }, { "1075", 1075, 710 } };
+    const Case cases[] = {
+        { "100", 602, 398 }, { "99999", 1720, 1136 }, { "banana", 602, 398 }, { "1075", 1075, 710 }
+    };
     for (const auto& c : cases)
     {
         storeWidthInFile (c.stored);

@@ -13,8 +13,11 @@ namespace
 // The window's parts where the editor puts them, in layout coordinates.
 LitBackground::Layout windowLayout()
 {
-    return { { 0.0f, 0.0f, 860.0f, 568.0f }, { 14.0f, 220.0f, 190.0f, 214.0f }, { 214.0f, 220.0f, 632.0f, 214.0f },
-             { 14.0f, 444.0f, 832.0f, 114.0f }, {} };
+    return { { 0.0f, 0.0f, 860.0f, 568.0f },
+             { 14.0f, 220.0f, 190.0f, 214.0f },
+             { 214.0f, 220.0f, 632.0f, 214.0f },
+             { 14.0f, 444.0f, 832.0f, 114.0f },
+             {} };
 }
 
 // The same background painted layer by layer with the renderer's own
@@ -27,7 +30,8 @@ juce::Image paintedBackground (const LitBackground::Layout& layout, float scale,
     g.addTransform (juce::AffineTransform::scale (scale));
     // Every pixel, also a last row or column only partly inside the layout.
     const auto everyPixel = image.getBounds().toFloat().transformedBy (juce::AffineTransform::scale (1.0f / scale));
-    g.setGradientFill (juce::ColourGradient (colour (0xFF17151C), 0.0f, 0.0f, colour (windowBackground), 0.0f, 568.0f, false));
+    g.setGradientFill (
+        juce::ColourGradient (colour (0xFF17151C), 0.0f, 0.0f, colour (windowBackground), 0.0f, 568.0f, false));
     g.fillRect (everyPixel);
 
     const auto centre = layout.tube.getCentre();
@@ -49,8 +53,8 @@ juce::Image paintedBackground (const LitBackground::Layout& layout, float scale,
     };
     const auto& mixer = layout.mixerPanel;
     panel (mixer, 240,
-           juce::ColourGradient (atAlpha (glow, 0.15f * level), mixer.getX() - 10.0f, mixer.getCentreY(), atAlpha (glow, 0.0f),
-                                 mixer.getX() + 190.0f, mixer.getCentreY(), true));
+           juce::ColourGradient (atAlpha (glow, 0.15f * level), mixer.getX() - 10.0f, mixer.getCentreY(),
+                                 atAlpha (glow, 0.0f), mixer.getX() + 190.0f, mixer.getCentreY(), true));
     const auto& amp = layout.ampPanel;
     panel (amp, 242,
            juce::ColourGradient (atAlpha (glow, 0.13f * level), centre.x, amp.getY() - 8.0f, atAlpha (glow, 0.0f),
@@ -83,8 +87,9 @@ TEST (LitBackground, ComposedLightMatchesTheLayersPaintedByTheRenderer)
     {
         float scale, level, oddBalance;
     };
-    const Case cases[] = { { 1.0f, 0.6f, 0.1f }, { 2.0f, 0.6f, 0.1f }, { 1.5f, 1.0f, 0.9f }, { 0.7f, 0.3f, 0.5f },
-                           { 2.0f, 0.03f, 0.0f } };
+    const Case cases[] = {
+        { 1.0f, 0.6f, 0.1f }, { 2.0f, 0.6f, 0.1f }, { 1.5f, 1.0f, 0.9f }, { 0.7f, 0.3f, 0.5f }, { 2.0f, 0.03f, 0.0f }
+    };
     for (const auto& c : cases)
     {
         const auto toPixels = juce::AffineTransform::scale (c.scale);

@@ -16,10 +16,7 @@ namespace orvalis::test
 constexpr double testRate = 48000.0;
 
 // A factory preset by its program number.
-inline const TubePreset& presetAt (int index)
-{
-    return tubePresetTable[static_cast<std::size_t> (index)];
-}
+inline const TubePreset& presetAt (int index) { return tubePresetTable[static_cast<std::size_t> (index)]; }
 
 // "300B" of "300B - Single-Ended Triode".
 inline std::string tubeName (int index)

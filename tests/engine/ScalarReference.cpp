@@ -22,8 +22,7 @@ void setCoefficients (AllpassSection (&chain)[N], const std::array<double, M>& c
         chain[i].c = c[i];
 }
 
-template <std::size_t N>
-double run (AllpassSection (&chain)[N], double v)
+template <std::size_t N> double run (AllpassSection (&chain)[N], double v)
 {
     for (auto& s : chain)
         v = s.process (v);
@@ -39,10 +38,7 @@ void copyCoefficients (Biquad& target, const Biquad& source)
     target.a2 = source.a2;
 }
 
-double clampTo (float v, float lo, float hi)
-{
-    return ! (v >= lo) ? lo : (v > hi ? hi : v);
-}
+double clampTo (float v, float lo, float hi) { return ! (v >= lo) ? lo : (v > hi ? hi : v); }
 
 struct Sums
 {
@@ -172,7 +168,8 @@ SampleResult processSample (double x, HarmonicState& s, double c, double silkCoe
         const auto l = generate (s.bands[1], low, A, c, w);
         const auto mi = generate (s.bands[2], mid, A, c, w);
         const auto hi = generate (s.bands[3], high, A, c, w);
-        const double sums[4] = { l.h2 + mi.h2 + hi.h2, l.h3 + mi.h3 + hi.h3, l.h4 + mi.h4 + hi.h4, l.h5 + mi.h5 + hi.h5 };
+        const double sums[4] = { l.h2 + mi.h2 + hi.h2, l.h3 + mi.h3 + hi.h3, l.h4 + mi.h4 + hi.h4,
+                                 l.h5 + mi.h5 + hi.h5 };
         for (int k = 0; k < 4; ++k)
         {
             s.silk[k] = s.silk[k] + (sums[k] - s.silk[k]) * silkCoeff;
@@ -219,10 +216,7 @@ void carryOver (HarmonicState& to, const HarmonicState& from)
         f.clear();
 }
 
-void clearBand (BandGenerator& b)
-{
-    b.dcIn2 = b.dcOut2 = b.dcIn4 = b.dcOut4 = b.env1 = b.env2 = 0.0;
-}
+void clearBand (BandGenerator& b) { b.dcIn2 = b.dcOut2 = b.dcIn4 = b.dcOut4 = b.env1 = b.env2 = 0.0; }
 
 void seedBands (HarmonicState& s, bool antiImd)
 {
@@ -284,7 +278,8 @@ void Engine::prepare (double rate, int channelCount)
 void Engine::setParameters (const EngineParameters& p)
 {
     targets = p;
-    for (float* v : { &targets.drive, &targets.h2, &targets.h3, &targets.h4, &targets.h5, &targets.mix, &targets.warmth })
+    for (float* v :
+         { &targets.drive, &targets.h2, &targets.h3, &targets.h4, &targets.h5, &targets.mix, &targets.warmth })
         *v = static_cast<float> (clampTo (*v, 0.0f, 1.0f));
     targets.outputGainDb = static_cast<float> (clampTo (targets.outputGainDb, -12.0f, 12.0f));
 }
@@ -407,7 +402,8 @@ void Engine::process (float* const* io, int channelCount, int numSamples, float*
         snap = false;
     }
     startSwitches();
-    const bool analysisOn = analysis != nullptr && analysis[0] && analysis[1] && analysis[2] && analysis[3] && analysis[4];
+    const bool analysisOn = analysis != nullptr && analysis[0] && analysis[1] && analysis[2] && analysis[3]
+                            && analysis[4];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -426,7 +422,8 @@ void Engine::process (float* const* io, int channelCount, int numSamples, float*
         {
             --shelfGlideLeft;
             const double k = (16 - shelfGlideLeft) / 16.0;
-            const auto between = [k] (const Biquad& a, const Biquad& b) {
+            const auto between = [k] (const Biquad& a, const Biquad& b)
+            {
                 Biquad q;
                 q.b0 = a.b0 + (b.b0 - a.b0) * k;
                 q.b1 = a.b1 + (b.b1 - a.b1) * k;
@@ -528,7 +525,8 @@ void Engine::process (float* const* io, int channelCount, int numSamples, float*
                 ch.os.interpolate (x, up);
                 for (int k = 0; k < 4; ++k)
                 {
-                    const auto r = processSample (up[k], ch.gen4x, env4x, silk4x, weights, gainCompensation, mix, share);
+                    const auto r = processSample (up[k], ch.gen4x, env4x, silk4x, weights, gainCompensation, mix,
+                                                  share);
                     down[k] = r.output;
                     for (int q = 0; q < 5; ++q)
                         overParts[q] += r.parts[q];

@@ -53,8 +53,7 @@ struct ReferenceRun
     std::vector<int> blockSizes; // used in turn
 };
 
-template <typename ParametersAt>
-double worstExcessOverReference (const ReferenceRun& run, ParametersAt&& parametersAt)
+template <typename ParametersAt> double worstExcessOverReference (const ReferenceRun& run, ParametersAt&& parametersAt)
 {
     std::vector<std::vector<float>> engineIo, referenceIo;
     for (int c = 0; c < run.channels; ++c)
@@ -106,7 +105,8 @@ double worstExcessOverReference (const ReferenceRun& run, ParametersAt&& paramet
 
     // Within 1e-9 in double precision means, after both sides are rounded to
     // float, within 1e-9 plus one float step of the reference value.
-    const auto excess = [] (float value, float expected) {
+    const auto excess = [] (float value, float expected)
+    {
         const float magnitude = std::abs (expected);
         const double step = static_cast<double> (std::nextafter (magnitude, 2.0f * magnitude + 1.0f) - magnitude);
         return std::abs (static_cast<double> (value) - static_cast<double> (expected)) - (1e-9 + step);
@@ -121,14 +121,11 @@ double worstExcessOverReference (const ReferenceRun& run, ParametersAt&& paramet
     return worst;
 }
 
-const char* pathName (SimdPath path)
-{
-    return path == SimdPath::avx2 ? "avx2" : "sse2";
-}
+const char* pathName (SimdPath path) { return path == SimdPath::avx2 ? "avx2" : "sse2"; }
 
 // Where the processor lacks AVX2, the engine runs the SSE2 kernels for it,
 // which the SSE2 cases cover already.
-#define SKIP_UNLESS_SUPPORTED(path)                                                                                   \
+#define SKIP_UNLESS_SUPPORTED(path)                                                                                    \
     if (! isSimdPathSupported (path))                                                                                  \
     GTEST_SKIP() << pathName (path) << " is not available on this processor"
 
@@ -147,7 +144,9 @@ TEST_P (AgainstScalarReference, GivesTheSameOutputAndAnalysisWithinOneBillionth)
     const ReferenceRun run { path, testRate, channelCount, length, { 300 } };
 
     // Glide drive, warmth and the switches mid-run.
-    const auto worst = worstExcessOverReference (run, [switches = switches] (std::size_t start) {
+    const auto worst = worstExcessOverReference (run,
+                                                 [switches = switches] (std::size_t start)
+                                                 {
         const int s = start >= length / 2 ? switches ^ 0b10111 : switches;
         return withSwitches (s, start >= length / 3 ? 1.0f : 0.6f, start >= length / 3 ? 0.02f : 0.7f);
     });
@@ -166,11 +165,12 @@ const auto bothPaths = ::testing::Values (SimdPath::sse2, SimdPath::avx2);
 
 INSTANTIATE_TEST_SUITE_P (Switches, AgainstScalarReference,
                           ::testing::Combine (bothPaths, ::testing::ValuesIn (allConfigurations())),
-                          [] (const auto& testInfo) {
-                              const auto& c = std::get<1> (testInfo.param);
-                              return std::string (pathName (std::get<0> (testInfo.param))) + "_switches"
-                                     + std::to_string (c.switches) + "_channels" + std::to_string (c.channels);
-                          });
+                          [] (const auto& testInfo)
+                          {
+    const auto& c = std::get<1> (testInfo.param);
+    return std::string (pathName (std::get<0> (testInfo.param))) + "_switches" + std::to_string (c.switches)
+           + "_channels" + std::to_string (c.channels);
+});
 
 class PresetsAgainstScalarReference : public ::testing::TestWithParam<std::tuple<SimdPath, int, double>>
 {
@@ -188,7 +188,9 @@ TEST_P (PresetsAgainstScalarReference, EverySwitchCombinationAgreesWithinOneBill
 
     for (int switches = 0; switches < 32; ++switches)
     {
-        const auto worst = worstExcessOverReference (run, [presetIndex = presetIndex, switches] (std::size_t start) {
+        const auto worst = worstExcessOverReference (run,
+                                                     [presetIndex = presetIndex, switches] (std::size_t start)
+                                                     {
             const int s = start >= length / 2 ? switches ^ 0b10100 : switches;
             auto p = presetParameters (presetIndex, (s & 16) != 0);
             p.tubeEq = (s & 1) != 0;
@@ -202,12 +204,13 @@ TEST_P (PresetsAgainstScalarReference, EverySwitchCombinationAgreesWithinOneBill
 }
 
 INSTANTIATE_TEST_SUITE_P (Presets, PresetsAgainstScalarReference,
-                          ::testing::Combine (bothPaths, ::testing::Range (0, 7), ::testing::Values (44100.0, 48000.0, 96000.0)),
-                          [] (const auto& testInfo) {
-                              return std::string (pathName (std::get<0> (testInfo.param))) + "_"
-                                     + tubeName (std::get<1> (testInfo.param)) + "_"
-                                     + std::to_string (static_cast<int> (std::get<2> (testInfo.param)));
-                          });
+                          ::testing::Combine (bothPaths, ::testing::Range (0, 7),
+                                              ::testing::Values (44100.0, 48000.0, 96000.0)),
+                          [] (const auto& testInfo)
+                          {
+    return std::string (pathName (std::get<0> (testInfo.param))) + "_" + tubeName (std::get<1> (testInfo.param)) + "_"
+           + std::to_string (static_cast<int> (std::get<2> (testInfo.param)));
+});
 
 // The harmonic stage alone, compared in double precision before any rounding
 // to float: both lanes against two scalar runs.
@@ -242,9 +245,11 @@ TEST (HarmonicStageAgainstScalarReference, AgreesWithinOneBillionthInDoublePreci
                 const auto r = processSample (Double2::of (a[n], b[n]), lanes, controls);
                 const auto w = controls.weights;
                 const auto l = reference::processSample (a[n], left, controls.envCoeff, controls.silkCoeff, w,
-                                                         controls.gainCompensation, controls.mix, controls.antiImdShare);
+                                                         controls.gainCompensation, controls.mix,
+                                                         controls.antiImdShare);
                 const auto q = reference::processSample (b[n], right, controls.envCoeff, controls.silkCoeff, w,
-                                                         controls.gainCompensation, controls.mix, controls.antiImdShare);
+                                                         controls.gainCompensation, controls.mix,
+                                                         controls.antiImdShare);
                 const Double2 got[] = { r.output, r.fundamental, r.parts.h2, r.parts.h3, r.parts.h4, r.parts.h5 };
                 const double wantLeft[] = { l.output, l.parts[0], l.parts[1], l.parts[2], l.parts[3], l.parts[4] };
                 const double wantRight[] = { q.output, q.parts[0], q.parts[1], q.parts[2], q.parts[3], q.parts[4] };
@@ -255,8 +260,9 @@ TEST (HarmonicStageAgainstScalarReference, AgreesWithinOneBillionthInDoublePreci
                 }
             }
             EXPECT_LE (worst, 1e-9) << "antiImd " << antiImd << " rate " << rate;
-            std::printf ("[ figure ] harmonic stage vs scalar reference (antiImd %d, %.0f Hz): largest difference %.3g\n",
-                         antiImd ? 1 : 0, rate, worst);
+            std::printf (
+                "[ figure ] harmonic stage vs scalar reference (antiImd %d, %.0f Hz): largest difference %.3g\n",
+                antiImd ? 1 : 0, rate, worst);
         }
     }
 }

@@ -27,7 +27,8 @@ TEST (Aliasing, OversamplingKeepsTheFoldedThirdHarmonicAtLeast95DbDown)
 {
     const double withOs = aliasBelowToneDb (true);
     const double withoutOs = aliasBelowToneDb (false);
-    std::printf ("[ figure ] 15 kHz h3 alias at 3 kHz: %.1f dB below the tone with 4x, %.1f dB without\n", withOs, withoutOs);
+    std::printf ("[ figure ] 15 kHz h3 alias at 3 kHz: %.1f dB below the tone with 4x, %.1f dB without\n", withOs,
+                 withoutOs);
     EXPECT_GE (withOs, 95.0);
     EXPECT_NEAR (withoutOs, 10.5, 1.0);
 }

@@ -1,5 +1,5 @@
-#include "EngineTestSupport.h"
 #include "AllocationCounter.h"
+#include "EngineTestSupport.h"
 #include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ TEST (RealTimeSafety, ProcessNeverAllocatesInAnySwitchCombination)
             engine.setParameters (p);
             engine.process (ptrs, 2, blockSize, analysis);
             engine.process (ptrs, 2, blockSize, nullptr);
-            (void) engine.getLatencySamples();
+            (void)engine.getLatencySamples();
             ASSERT_EQ (counted.allocations(), 0) << "switches " << combination << " block " << blockSize;
         }
         engine.reset();

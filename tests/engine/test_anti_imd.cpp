@@ -1,8 +1,8 @@
 #include "CrossoverNetwork.h"
-#include "SilkFilter.h"
 #include "EngineTestSupport.h"
 #include "FilterDesign.h"
 #include "SignalMeasure.h"
+#include "SilkFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +60,8 @@ TEST_P (Intermodulation, AntiImdLowersTheSumAndDifferenceProductsByAtLeast15Db)
         const double off = toneAmplitude (normal, settle, window, f, testRate);
         const double on = toneAmplitude (split, settle, window, f, testRate);
         const double reductionDb = toDecibels (off / on);
-        std::printf ("[ figure ] preset %d: %.0f Hz product %.1f dBFS normal, %.1f dBFS Anti-IMD, %.1f dB lower\n", GetParam(),
-                     f, toDecibels (off), toDecibels (on), reductionDb);
+        std::printf ("[ figure ] preset %d: %.0f Hz product %.1f dBFS normal, %.1f dBFS Anti-IMD, %.1f dB lower\n",
+                     GetParam(), f, toDecibels (off), toDecibels (on), reductionDb);
         EXPECT_GE (reductionDb, 15.0) << f << " Hz";
     }
 }

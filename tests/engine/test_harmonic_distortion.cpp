@@ -15,8 +15,8 @@ namespace orvalis::test
 namespace
 {
 
-constexpr std::size_t settle = 48000;  // 1 s: the two 65 ms envelope stages have long settled
-constexpr std::size_t window = 24000;  // 0.5 s: a whole number of periods of every tone used
+constexpr std::size_t settle = 48000;            // 1 s: the two 65 ms envelope stages have long settled
+constexpr std::size_t window = 24000;            // 0.5 s: a whole number of periods of every tone used
 constexpr double halfScale = 0.5011872336272722; // -6 dBFS
 
 struct HarmonicLevelsMeasured
@@ -77,8 +77,7 @@ TEST_P (PresetDistortion, MeasuredThdMatchesTheEstimateAtEveryLevel)
     const double quiet = runSine (p, halfScale * 0.01).thd();
     const double faint = runSine (p, 1e-4).thd();
     std::printf ("[ figure ] %s: THD %.3f %% (estimate %.3f %%), at -46 dBFS %.3f %%, at -80 dBFS %.3f %%\n",
-                 tubeName (index).c_str(),
-                 loud * 100.0, estimate * 100.0, quiet * 100.0, faint * 100.0);
+                 tubeName (index).c_str(), loud * 100.0, estimate * 100.0, quiet * 100.0, faint * 100.0);
 
     EXPECT_NEAR (loud / estimate, 1.0, 0.03);
 
@@ -147,7 +146,8 @@ TEST (AutoGain, KeepsTheRmsOfASineWhereItWas)
     p.h2 = p.h3 = p.h4 = p.h5 = 1.0f;
 
     const auto input = makeSine (1000.0, halfScale, testRate, settle + window);
-    auto rms = [] (const std::vector<float>& s) {
+    auto rms = [] (const std::vector<float>& s)
+    {
         double sum = 0.0;
         for (std::size_t n = settle; n < settle + window; ++n)
             sum += static_cast<double> (s[n]) * s[n];

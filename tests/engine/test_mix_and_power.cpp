@@ -82,7 +82,8 @@ TEST (PowerSwitch, FadesToDryWithTheFifteenMillisecondSmoother)
 
     // Remaining wet share = (switched - dry) / (powered - dry), read where the
     // wet difference is large.
-    const auto share = [&] (std::size_t t) {
+    const auto share = [&] (std::size_t t)
+    {
         double num = 0.0, den = 0.0;
         for (std::size_t n = t - 24; n < t + 24; ++n)
         {
@@ -92,20 +93,22 @@ TEST (PowerSwitch, FadesToDryWithTheFifteenMillisecondSmoother)
         }
         return num / den;
     };
-    EXPECT_NEAR (share (720), std::exp (-1.0), 0.02);  // 15 ms: ~63 % of the way
-    EXPECT_LT (share (4800), 0.002);                   // 100 ms: practically dry
+    EXPECT_NEAR (share (720), std::exp (-1.0), 0.02); // 15 ms: ~63 % of the way
+    EXPECT_LT (share (4800), 0.002);                  // 100 ms: practically dry
     EXPECT_LT (share (9000), 1e-4);
 
     // No discontinuity: the blend never steps further than the powered or the
     // dry signal does on its own.
-    const auto largestStep = [] (const std::vector<float>& v, std::size_t from) {
+    const auto largestStep = [] (const std::vector<float>& v, std::size_t from)
+    {
         double step = 0.0;
         for (std::size_t n = from + 1; n < v.size(); ++n)
             step = std::max (step, static_cast<double> (std::abs (v[n] - v[n - 1])));
         return step;
     };
     const std::vector<float> dryTail (in.begin() + onLength, in.end());
-    EXPECT_LT (largestStep (bTail.front(), 0), 1.01 * std::max (largestStep (aTail.front(), 0), largestStep (dryTail, 0)));
+    EXPECT_LT (largestStep (bTail.front(), 0),
+               1.01 * std::max (largestStep (aTail.front(), 0), largestStep (dryTail, 0)));
     EXPECT_LT (std::abs (bTail.front()[0] - aHead.front().back()), 1.01 * largestStep (aHead.front(), onLength / 2));
 }
 

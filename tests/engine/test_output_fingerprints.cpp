@@ -105,7 +105,8 @@ std::uint64_t fingerprint (SimdPath path, int switches)
 
     // FNV-1a over the bits of every output and analysis value in order.
     std::uint64_t hash = 14695981039346656037ull;
-    const auto add = [&hash] (const std::vector<float>& values) {
+    const auto add = [&hash] (const std::vector<float>& values)
+    {
         for (const float v : values)
         {
             std::uint32_t bits;
@@ -127,24 +128,22 @@ std::uint64_t fingerprint (SimdPath path, int switches)
 // Recorded from the engine before the host-rate path skipped settled
 // smoothers and ran the tube EQ filter by filter; index: switch combination.
 constexpr std::uint64_t sse2Fingerprints[32] = {
-    0x744c920d5785ff8cull, 0x753f9ed7e55045b6ull, 0xd4cc453e402416a7ull, 0x9677155f7b6308bcull,
-    0xb1ee2308a12dc069ull, 0xb467707d688b6066ull, 0x965cb92b662c1f39ull, 0x66a8620bc20e6cc2ull,
-    0xae9292fa84b6f8d9ull, 0xdb1ccfe29a479524ull, 0xdab5993c81e313c6ull, 0xd3a91cedc6ab718dull,
-    0xa0dffdebadcef919ull, 0x96dca5789b914ec6ull, 0x3cddddf19760fb00ull, 0xa7f0df8a2e16dacaull,
-    0x93d11f3e067be024ull, 0xf87ed51850ee7110ull, 0x1db52e7328c41f36ull, 0x0e66b82cb0e97c6dull,
-    0x0b8c56c17682e290ull, 0x8997cf00d7b5c7b5ull, 0x80513cb8bb747d2aull, 0x8824b8ee97d6f4b1ull,
-    0x50555b8ef33932b8ull, 0x0572a68c1e7f501full, 0xaec7a739b3eb6b24ull, 0x57dd87544ba8a421ull,
-    0x2e725c58219abd79ull, 0x50e1a2d289d60380ull, 0xe9f6c53079565c9cull, 0x51c31174c0306355ull,
+    0x744c920d5785ff8cull, 0x753f9ed7e55045b6ull, 0xd4cc453e402416a7ull, 0x9677155f7b6308bcull, 0xb1ee2308a12dc069ull,
+    0xb467707d688b6066ull, 0x965cb92b662c1f39ull, 0x66a8620bc20e6cc2ull, 0xae9292fa84b6f8d9ull, 0xdb1ccfe29a479524ull,
+    0xdab5993c81e313c6ull, 0xd3a91cedc6ab718dull, 0xa0dffdebadcef919ull, 0x96dca5789b914ec6ull, 0x3cddddf19760fb00ull,
+    0xa7f0df8a2e16dacaull, 0x93d11f3e067be024ull, 0xf87ed51850ee7110ull, 0x1db52e7328c41f36ull, 0x0e66b82cb0e97c6dull,
+    0x0b8c56c17682e290ull, 0x8997cf00d7b5c7b5ull, 0x80513cb8bb747d2aull, 0x8824b8ee97d6f4b1ull, 0x50555b8ef33932b8ull,
+    0x0572a68c1e7f501full, 0xaec7a739b3eb6b24ull, 0x57dd87544ba8a421ull, 0x2e725c58219abd79ull, 0x50e1a2d289d60380ull,
+    0xe9f6c53079565c9cull, 0x51c31174c0306355ull,
 };
 constexpr std::uint64_t avx2Fingerprints[32] = {
-    0xf55dab8bc2247a9cull, 0x2b520ef17b24717dull, 0x71f20e548fa86227ull, 0xf32fc3d61b2bbb20ull,
-    0xf93eef50f214cd1dull, 0x68c6efbbe5ac040bull, 0xc2b80d5a2198ed38ull, 0x931c1aae56edd245ull,
-    0x7095745ee83fc6c2ull, 0xfd7bcc16df78ae4bull, 0x1b6870d07c3dbee3ull, 0x9c71ef75136a05b2ull,
-    0xaaee5147a3c60d49ull, 0x5365445efbc0efb8ull, 0xacdd7c509cfcde48ull, 0xb8424746b5101dcfull,
-    0x3fd7392b74c472dcull, 0x30c179fbbe5cf232ull, 0x1db52e7328c41f36ull, 0x27ebee25482fd2f3ull,
-    0x62fa1d007e9244f6ull, 0x2c7908503b487330ull, 0xa87920b4a27c8ebeull, 0xb78ec024aeb091e5ull,
-    0x50555b8ef33932b8ull, 0x0572a68c1e7f501full, 0x7a831af352a7a4c7ull, 0xf0df54a230ffc492ull,
-    0xb71d4377afb9ccc5ull, 0x214f4572e9d910a4ull, 0xc1b3eae615fd8783ull, 0xfd77b91986d1b3faull,
+    0xf55dab8bc2247a9cull, 0x2b520ef17b24717dull, 0x71f20e548fa86227ull, 0xf32fc3d61b2bbb20ull, 0xf93eef50f214cd1dull,
+    0x68c6efbbe5ac040bull, 0xc2b80d5a2198ed38ull, 0x931c1aae56edd245ull, 0x7095745ee83fc6c2ull, 0xfd7bcc16df78ae4bull,
+    0x1b6870d07c3dbee3ull, 0x9c71ef75136a05b2ull, 0xaaee5147a3c60d49ull, 0x5365445efbc0efb8ull, 0xacdd7c509cfcde48ull,
+    0xb8424746b5101dcfull, 0x3fd7392b74c472dcull, 0x30c179fbbe5cf232ull, 0x1db52e7328c41f36ull, 0x27ebee25482fd2f3ull,
+    0x62fa1d007e9244f6ull, 0x2c7908503b487330ull, 0xa87920b4a27c8ebeull, 0xb78ec024aeb091e5ull, 0x50555b8ef33932b8ull,
+    0x0572a68c1e7f501full, 0x7a831af352a7a4c7ull, 0xf0df54a230ffc492ull, 0xb71d4377afb9ccc5ull, 0x214f4572e9d910a4ull,
+    0xc1b3eae615fd8783ull, 0xfd77b91986d1b3faull,
 };
 
 class OutputFingerprint : public ::testing::TestWithParam<SimdPath>
@@ -172,7 +171,8 @@ TEST_P (OutputFingerprint, EverySwitchCombinationGivesTheRecordedBits)
 }
 
 INSTANTIATE_TEST_SUITE_P (Paths, OutputFingerprint, ::testing::Values (SimdPath::sse2, SimdPath::avx2),
-                          [] (const auto& testInfo) { return std::string (testInfo.param == SimdPath::avx2 ? "avx2" : "sse2"); });
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param == SimdPath::avx2 ? "avx2" : "sse2"); });
 
 } // namespace
 } // namespace orvalis::test

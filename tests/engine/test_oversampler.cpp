@@ -46,7 +46,8 @@ TEST (Oversampler, QuarterRateToneKeepsItsLevel)
 TEST (Oversampler, FirstStageSuppressesImagesByMoreThan120Db)
 {
     // At twice the rate, a tone at f has its image at rate - f.
-    const auto stage = [] (double f) {
+    const auto stage = [] (double f)
+    {
         auto s1 = makeHalfbandStage1();
         std::vector<double> up;
         for (int n = 0; n < 40000; ++n)
@@ -69,7 +70,8 @@ TEST (Oversampler, ImpulsePeaksFiveToSixSamplesLate)
     std::vector<double> in (64, 0.0);
     in[0] = 1.0;
     const auto out = roundTrip (in);
-    const auto peak = std::max_element (out.begin(), out.end(), [] (double a, double b) { return std::abs (a) < std::abs (b); });
+    const auto peak = std::max_element (out.begin(), out.end(),
+                                        [] (double a, double b) { return std::abs (a) < std::abs (b); });
     const auto index = peak - out.begin();
     EXPECT_GE (index, 5);
     EXPECT_LE (index, 6);

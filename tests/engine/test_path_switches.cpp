@@ -112,7 +112,8 @@ TEST (PathSwitch, ALaterSwitchNeverResumesStaleMemories)
     const auto on = colour (true, true);
     const auto off = colour (false, false);
 
-    const auto run = [&] (float loudness) {
+    const auto run = [&] (float loudness)
+    {
         HarmonicEngine engine;
         engine.setParameters (on);
         engine.prepare (testRate, 1);

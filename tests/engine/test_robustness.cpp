@@ -47,7 +47,7 @@ TEST_P (EverySwitch, InvalidSamplesActLikeZerosAndPoisonNothing)
     const std::size_t bad[] = { 100, 5000, 5001, 9000, 9500, 9501 };
     const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::max(), -2.0e6f };
+                             std::numeric_limits<float>::max(),       -2.0e6f };
     for (int k = 0; k < 6; ++k)
     {
         in[bad[k]] = values[k];

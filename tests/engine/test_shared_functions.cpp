@@ -45,12 +45,13 @@ TEST (ChebyshevPolynomials, EachTurnsAFullScaleSineIntoOneUnitHarmonic)
     {
         std::vector<double> y (length);
         for (std::size_t n = 0; n < length; ++n)
-            y[n] = polynomials[order - 2] (std::sin (2.0 * pi * 10.0 * static_cast<double> (n) / length));
+            y[n] = polynomials[order - 2](std::sin (2.0 * pi * 10.0 * static_cast<double> (n) / length));
 
         for (int k = 1; k <= 6; ++k)
         {
             const double expected = k == order ? 1.0 : 0.0;
-            EXPECT_NEAR (toneAmplitude (y, 0, length, 10.0 * k, length), expected, 1e-9) << "P" << order << " harmonic " << k;
+            EXPECT_NEAR (toneAmplitude (y, 0, length, 10.0 * k, length), expected, 1e-9)
+                << "P" << order << " harmonic " << k;
         }
     }
 }

@@ -63,7 +63,8 @@ TEST (TubeEq, EngineAppliesTheVoicingWithWarmthTimesMix)
     p.warmth = 1.0f;
     p.mix = 0.5f;
     const std::size_t length = 48000;
-    auto measure = [&] (double f) {
+    auto measure = [&] (double f)
+    {
         const auto out = processMono (p, makeSine (f, 0.25, testRate, length));
         return toDecibels (toneAmplitude (out, length / 2, length / 2, f, testRate) / 0.25);
     };

@@ -8,9 +8,9 @@
 // functions that framework containers and C libraries call directly. Under a
 // sanitizer, which brings its own allocator, only operator new is counted.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define ORVALIS_COUNT_C_ALLOCATIONS 0
+#define ORVALIS_COUNT_C_ALLOCATIONS 0
 #else
- #define ORVALIS_COUNT_C_ALLOCATIONS 1
+#define ORVALIS_COUNT_C_ALLOCATIONS 1
 #endif
 
 #if ORVALIS_COUNT_C_ALLOCATIONS
@@ -81,10 +81,7 @@ extern "C"
         return __libc_realloc (p, size);
     }
 
-    void free (void* p)
-    {
-        __libc_free (p);
-    }
+    void free (void* p) { __libc_free (p); }
 
     void* memalign (size_t alignment, size_t size)
     {
@@ -119,19 +116,10 @@ void operator delete[] (void* p, std::size_t) noexcept { rawFree (p); }
 namespace orvalis::test
 {
 
-CountedScope::CountedScope() : before (allocationsHere)
-{
-    ++armedScopes;
-}
+CountedScope::CountedScope() : before (allocationsHere) { ++armedScopes; }
 
-CountedScope::~CountedScope()
-{
-    --armedScopes;
-}
+CountedScope::~CountedScope() { --armedScopes; }
 
-long CountedScope::allocations() const
-{
-    return allocationsHere - before;
-}
+long CountedScope::allocations() const { return allocationsHere - before; }
 
 } // namespace orvalis::test

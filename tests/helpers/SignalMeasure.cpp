@@ -10,7 +10,8 @@ std::vector<float> makeSine (double frequency, double amplitude, double sampleRa
 {
     std::vector<float> out (length);
     for (std::size_t n = 0; n < length; ++n)
-        out[n] = static_cast<float> (amplitude * std::sin (2.0 * pi * frequency * static_cast<double> (n) / sampleRate));
+        out[n] = static_cast<float> (amplitude
+                                     * std::sin (2.0 * pi * frequency * static_cast<double> (n) / sampleRate));
     return out;
 }
 
@@ -77,9 +78,6 @@ double mean (const std::vector<float>& signal, std::size_t start, std::size_t le
     return sum / static_cast<double> (length);
 }
 
-double toDecibels (double ratio)
-{
-    return 20.0 * std::log10 (ratio);
-}
+double toDecibels (double ratio) { return 20.0 * std::log10 (ratio); }
 
 } // namespace orvalis::test

@@ -224,7 +224,7 @@ TEST_F (Vst3Host, StateRoundTripThroughTheWrapper)
     ASSERT_NE (first, nullptr);
     first->setCurrentProgram (5);
     first->getParameters()[6]->setValueNotifyingHost (0.75f); // +6 dB trim
-    first->getParameters()[11]->setValueNotifyingHost (0.0f);  // power off
+    first->getParameters()[11]->setValueNotifyingHost (0.0f); // power off
     pumpMessages (50);
 
     auto second = restoredCopyOf (*first, createInstance());
@@ -232,8 +232,8 @@ TEST_F (Vst3Host, StateRoundTripThroughTheWrapper)
     pumpMessages (50);
 
     EXPECT_EQ (second->getCurrentProgram(), 5);
-    const char* const expectedTexts[] = { "42%", "0", "100", "0", "0", "100%", "6.0 dB", "0%",
-                                          "Off", "On", "On", "Off", "On" };
+    const char* const expectedTexts[] = { "42%", "0",   "100", "0",  "0",   "100%", "6.0 dB",
+                                          "0%",  "Off", "On",  "On", "Off", "On" };
     for (int i = 0; i < 13; ++i)
         EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), expectedTexts[i]) << expectedParameters[i].id;
 }
@@ -249,7 +249,10 @@ constexpr int oversampleIndex = 10;
 // for the input and for the expected delayed copy.
 float toneAt (long n)
 {
-    return n < 0 ? 0.0f : 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * static_cast<double> (n) / 48000.0));
+    return n < 0 ? 0.0f
+                 : 0.5f
+                       * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 110.0
+                                                       * static_cast<double> (n) / 48000.0));
 }
 
 struct TonePlayer
@@ -282,13 +285,15 @@ std::map<juce::String, double> pluginValues (juce::AudioPluginInstance& instance
 {
     juce::MemoryBlock hostState;
     instance.getStateInformation (hostState);
-    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(),
+                                                              static_cast<int> (hostState.getSize()));
     const auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
     juce::MemoryBlock pluginState;
     std::map<juce::String, double> values;
     if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText()))
         return values;
-    if (const auto plugin = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), static_cast<int> (pluginState.getSize())))
+    if (const auto plugin = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(),
+                                                                    static_cast<int> (pluginState.getSize())))
         for (const auto* entry : plugin->getChildWithTagNameIterator ("PARAM"))
             values[entry->getStringAttribute ("id")] = entry->getDoubleAttribute ("value");
     return values;
@@ -334,7 +339,8 @@ TEST_F (Vst3Host, BypassedOutputIsTheInputDelayedByTheReportedLatency)
         player.play (4);
         float largestDifference = 0.0f;
         for (int i = 0; i < 512; ++i)
-            largestDifference = std::max (largestDifference, std::abs (player.buffer.getSample (0, i) - toneAt (player.start + i - latency)));
+            largestDifference = std::max (
+                largestDifference, std::abs (player.buffer.getSample (0, i) - toneAt (player.start + i - latency)));
         EXPECT_GT (largestDifference, 1e-3f) << (oversample ? "4x" : "1x");
         instance->releaseResources();
     }

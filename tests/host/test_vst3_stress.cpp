@@ -131,8 +131,10 @@ void countAllocation()
     // an allocation that the loader makes on the product's behalf is the
     // loader's, not the product's.
     void** const end = frames + depth;
-    void** const product = std::find_if (frames, end, [] (const void* f) { return productCode.containsReturnAddress (f); });
-    const bool byProduct = product != end && std::none_of (frames, product, [] (const void* f) { return isInDynamicLoader (f); });
+    void** const product = std::find_if (frames, end,
+                                         [] (const void* f) { return productCode.containsReturnAddress (f); });
+    const bool byProduct = product != end
+                           && std::none_of (frames, product, [] (const void* f) { return isInDynamicLoader (f); });
     (byProduct ? productAllocations : frameworkAllocations).fetch_add (1, std::memory_order_relaxed);
     insideCounter = false;
 }
@@ -168,10 +170,7 @@ extern "C"
         return __libc_realloc (p, size);
     }
 
-    void free (void* p)
-    {
-        __libc_free (p);
-    }
+    void free (void* p) { __libc_free (p); }
 
     void* memalign (size_t alignment, size_t size)
     {
@@ -252,8 +251,10 @@ public:
         {
             const auto t = static_cast<double> (phase) / sampleRate;
             for (int c = 0; c < channels; ++c)
-                storage.setSample (c, i, static_cast<float> (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 110.0 * c) * t)
-                                                             + 0.05 * noise (random)));
+                storage.setSample (
+                    c, i,
+                    static_cast<float> (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 110.0 * c) * t)
+                                        + 0.05 * noise (random)));
         }
         juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, numSamples);
 
@@ -301,7 +302,8 @@ public:
     {
         juce::MemoryBlock hostState;
         instance->getStateInformation (hostState);
-        const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+        const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(),
+                                                                  static_cast<int> (hostState.getSize()));
         const auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
         juce::MemoryBlock pluginState;
         if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText()))
@@ -309,7 +311,8 @@ public:
             ADD_FAILURE() << "the host's state block holds no component state";
             return false;
         }
-        const auto plugin = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(), static_cast<int> (pluginState.getSize()));
+        const auto plugin = juce::AudioProcessor::getXmlFromBinary (pluginState.getData(),
+                                                                    static_cast<int> (pluginState.getSize()));
         const auto* entry = plugin != nullptr ? plugin->getChildByAttribute ("id", "oversample4x") : nullptr;
         if (entry == nullptr)
         {
@@ -354,11 +357,15 @@ public:
 
 // Runs the body on a thread of its own, as the host's audio thread, while
 // this (message) thread keeps delivering messages.
-template <typename Body>
-void onAudioThread (Body&& body)
+template <typename Body> void onAudioThread (Body&& body)
 {
     std::atomic<bool> done { false };
-    std::thread audio ([&] { body(); done = true; });
+    std::thread audio (
+        [&]
+        {
+        body();
+        done = true;
+    });
     while (! done)
         pumpMessages (2);
     audio.join();
@@ -381,10 +388,7 @@ protected:
         backtrace (frames, 4);
     }
 
-    static void TearDownTestSuite()
-    {
-        host.reset();
-    }
+    static void TearDownTestSuite() { host.reset(); }
 
     void SetUp() override
     {
@@ -473,17 +477,20 @@ TEST_F (Vst3Stress, RatesBlockSizesLayoutsBypassAndPrepareCycles)
                 pumpMessages (20);
                 p.expectLatencyOfCurrentSetting ("after preparing at " + std::to_string (rate));
 
-                onAudioThread ([&]
-                {
+                onAudioThread (
+                    [&]
+                    {
                     for (int b = 0; b < 48; ++b)
                     {
                         const auto r = p.random() % 16;
                         if (r == 0)
                             bypass.setValue (bypass.getValue() < 0.5f ? 1.0f : 0.0f);
                         else if (r == 1)
-                            p.parameter (oversampleIndex).setValue (p.parameter (oversampleIndex).getValue() < 0.5f ? 1.0f : 0.0f);
+                            p.parameter (oversampleIndex)
+                                .setValue (p.parameter (oversampleIndex).getValue() < 0.5f ? 1.0f : 0.0f);
                         else if (r < 5)
-                            p.parameter (static_cast<int> (p.random() % 13)).setValue (static_cast<float> (p.random() % 1001) / 1000.0f);
+                            p.parameter (static_cast<int> (p.random() % 13))
+                                .setValue (static_cast<float> (p.random() % 1001) / 1000.0f);
                         p.process (p.randomBlockSize());
                     }
                 });
@@ -499,8 +506,9 @@ TEST_F (Vst3Stress, RatesBlockSizesLayoutsBypassAndPrepareCycles)
 
         // The plug-in's largest block at the highest rate, in and out of bypass.
         p.prepare (192000.0, 8192);
-        onAudioThread ([&]
-        {
+        onAudioThread (
+            [&]
+            {
             for (int b = 0; b < 8; ++b)
             {
                 bypass.setValue (b % 4 < 2 ? 0.0f : 1.0f);
@@ -529,8 +537,9 @@ TEST_F (Vst3Stress, ParameterChangesEvery32Samples)
     // inside the plug-in updates even where the host's cache lags.
     const auto& parameters = p.instance->getParameters();
     long changes = 0;
-    onAudioThread ([&]
-    {
+    onAudioThread (
+        [&]
+        {
         for (int b = 0; b < 6000; ++b)
         {
             const int count = 1 + static_cast<int> (p.random() % 3);
@@ -576,8 +585,9 @@ TEST_F (Vst3Stress, StateRestoreFromABackgroundThreadWhileProcessing)
 
     std::atomic<bool> stop { false };
     std::atomic<long> restores { 0 };
-    std::thread stateThread ([&]
-    {
+    std::thread stateThread (
+        [&]
+        {
         std::mt19937 random (7);
         while (! stop)
         {
@@ -588,8 +598,9 @@ TEST_F (Vst3Stress, StateRestoreFromABackgroundThreadWhileProcessing)
         }
     });
 
-    onAudioThread ([&]
-    {
+    onAudioThread (
+        [&]
+        {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (3);
         while (std::chrono::steady_clock::now() < until)
             p.process (p.randomBlockSize());
@@ -598,7 +609,12 @@ TEST_F (Vst3Stress, StateRestoreFromABackgroundThreadWhileProcessing)
     {
         // The state thread may be waiting for the message thread's lock.
         std::atomic<bool> joined { false };
-        std::thread joiner ([&] { stateThread.join(); joined = true; });
+        std::thread joiner (
+            [&]
+            {
+            stateThread.join();
+            joined = true;
+        });
         while (! joined)
             pumpMessages (2);
         joiner.join();

@@ -35,8 +35,7 @@ const char* UridMap::unmap (std::uint32_t urid) const
 }
 
 //==============================================================================
-Lv2World::Lv2World (const std::string& lv2Path)
-    : world (lilv_world_new())
+Lv2World::Lv2World (const std::string& lv2Path) : world (lilv_world_new())
 {
     LilvNode* path = lilv_new_string (world, lv2Path.c_str());
     lilv_world_set_option (world, LILV_OPTION_LV2_PATH, path);
@@ -44,10 +43,7 @@ Lv2World::Lv2World (const std::string& lv2Path)
     lilv_world_load_all (world);
 }
 
-Lv2World::~Lv2World()
-{
-    lilv_world_free (world);
-}
+Lv2World::~Lv2World() { lilv_world_free (world); }
 
 const LilvPluginImpl* Lv2World::findPlugin (const std::string& uri) const
 {
@@ -83,14 +79,10 @@ struct Lv2Instance::Features
     {
         mapData.handle = &urids;
         mapData.map = [] (LV2_URID_Map_Handle handle, const char* text)
-        {
-            return static_cast<UridMap*> (handle)->map (text);
-        };
+        { return static_cast<UridMap*> (handle)->map (text); };
         unmapData.handle = &urids;
         unmapData.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid)
-        {
-            return static_cast<const UridMap*> (handle)->unmap (urid);
-        };
+        { return static_cast<const UridMap*> (handle)->unmap (urid); };
     }
 
     LV2_URID_Map mapData {};
@@ -106,16 +98,13 @@ struct Lv2Instance::Features
 
 namespace
 {
-    constexpr std::size_t atomBufferBytes = 65536;
+constexpr std::size_t atomBufferBytes = 65536;
 }
 
 Lv2Instance::Lv2Instance (Lv2World& world, const LilvPluginImpl* plugin, double sampleRate, int maximumBlockSize)
-    : maximumBlock (maximumBlockSize),
-      atomIn (atomBufferBytes / sizeof (std::uint64_t)),
-      atomOut (atomBufferBytes / sizeof (std::uint64_t)),
-      silence (static_cast<std::size_t> (maximumBlockSize), 0.0f),
-      discard (static_cast<std::size_t> (maximumBlockSize), 0.0f),
-      features (std::make_unique<Features> (urids))
+    : maximumBlock (maximumBlockSize), atomIn (atomBufferBytes / sizeof (std::uint64_t)),
+      atomOut (atomBufferBytes / sizeof (std::uint64_t)), silence (static_cast<std::size_t> (maximumBlockSize), 0.0f),
+      discard (static_cast<std::size_t> (maximumBlockSize), 0.0f), features (std::make_unique<Features> (urids))
 {
     if (plugin == nullptr)
         return;
@@ -128,9 +117,7 @@ Lv2Instance::Lv2Instance (Lv2World& world, const LilvPluginImpl* plugin, double 
 
     const auto intType = urids.map (LV2_ATOM__Int);
     const auto option = [this] (const char* key, LV2_URID type, std::uint32_t size, const void* value)
-    {
-        return LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, urids.map (key), size, type, value };
-    };
+    { return LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, urids.map (key), size, type, value }; };
     features->optionList = {
         option (LV2_BUF_SIZE__maxBlockLength, intType, sizeof (std::int32_t), &maxBlockOption),
         option (LV2_BUF_SIZE__minBlockLength, intType, sizeof (std::int32_t), &minBlockOption),
@@ -210,8 +197,8 @@ void Lv2Instance::connectPorts (const LilvPluginImpl* plugin, LilvWorldImpl* wor
         }
     }
 
-    for (auto* node : { audioClass, controlClass, atomClass, inputClass, latencyDesignation,
-                        freeWheelingDesignation, enabledDesignation, designation, reportsLatency })
+    for (auto* node : { audioClass, controlClass, atomClass, inputClass, latencyDesignation, freeWheelingDesignation,
+                        enabledDesignation, designation, reportsLatency })
         lilv_node_free (node);
 }
 
@@ -279,12 +266,14 @@ std::vector<StateProperty> Lv2Instance::store()
     {
         auto& c = *static_cast<Context*> (handle);
         const auto* bytes = static_cast<const char*> (value);
-        c.properties.push_back ({ c.urids.unmap (key), c.urids.unmap (type), std::vector<char> (bytes, bytes + size), flags });
+        c.properties.push_back (
+            { c.urids.unmap (key), c.urids.unmap (type), std::vector<char> (bytes, bytes + size), flags });
         return LV2_STATE_SUCCESS;
     };
 
     const LV2_Feature* none[] = { nullptr };
-    iface->save (lilv_instance_get_handle (instance), storeFunction, &context, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, none);
+    iface->save (lilv_instance_get_handle (instance), storeFunction, &context, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                 none);
     return properties;
 }
 

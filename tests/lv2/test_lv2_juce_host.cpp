@@ -135,7 +135,8 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int blocks
             for (int i = 0; i < blockSize; ++i)
             {
                 const auto n = static_cast<double> (b * blockSize + i);
-                buffer.setSample (c, i, static_cast<float> (0.5 * std::sin (0.031 * n * (c + 1)) + 0.2 * std::sin (0.27 * n)));
+                buffer.setSample (
+                    c, i, static_cast<float> (0.5 * std::sin (0.031 * n * (c + 1)) + 0.2 * std::sin (0.27 * n)));
             }
         instance.processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)
@@ -251,7 +252,8 @@ TEST_F (Lv2JuceHost, SevenPresetsSetWhatTheVst3ProgramsOfTheSameNameSet)
 
         for (const auto& e : expectedParameters)
             EXPECT_NEAR (parameterNamed (*lv2Instance, e.name)->getValue(),
-                         parameterNamed (*vst3Copy, e.name)->getValue(), 1.0e-6f) << e.name;
+                         parameterNamed (*vst3Copy, e.name)->getValue(), 1.0e-6f)
+                << e.name;
     }
 }
 
@@ -269,7 +271,8 @@ TEST_F (Lv2JuceHost, LatencyIsFiveWithOversamplingAndZeroWithout)
         {
             render (*instance, 1);
             pumpMessages (10);
-            if (instance->getLatencySamples() == (parameterNamed (*instance, "4x Oversampling")->getValue() > 0.5f ? 5 : 0))
+            if (instance->getLatencySamples()
+                == (parameterNamed (*instance, "4x Oversampling")->getValue() > 0.5f ? 5 : 0))
                 break;
         }
         return instance->getLatencySamples();
@@ -287,12 +290,13 @@ TEST_F (Lv2JuceHost, StateRoundTripRestoresParametersAndSound)
 {
     auto first = createLv2();
     ASSERT_NE (first, nullptr);
-    settle (*first, [&]
+    settle (*first,
+            [&]
             {
-                first->setCurrentProgram (5);
-                parameterNamed (*first, "Output Trim")->setValueNotifyingHost (0.75f);
-                parameterNamed (*first, "Anti-IMD")->setValueNotifyingHost (0.0f);
-            });
+        first->setCurrentProgram (5);
+        parameterNamed (*first, "Output Trim")->setValueNotifyingHost (0.75f);
+        parameterNamed (*first, "Anti-IMD")->setValueNotifyingHost (0.0f);
+    });
 
     juce::MemoryBlock state;
     first->getStateInformation (state);
@@ -307,7 +311,8 @@ TEST_F (Lv2JuceHost, StateRoundTripRestoresParametersAndSound)
     EXPECT_NEAR (parameterNamed (*second, "Output Trim")->getValue(), 0.75f, 1.0e-6f);
     EXPECT_EQ (parameterNamed (*second, "Anti-IMD")->getValue(), 0.0f);
     for (const auto& e : expectedParameters)
-        EXPECT_NEAR (parameterNamed (*second, e.name)->getValue(), parameterNamed (*first, e.name)->getValue(), 1.0e-6f) << e.name;
+        EXPECT_NEAR (parameterNamed (*second, e.name)->getValue(), parameterNamed (*first, e.name)->getValue(), 1.0e-6f)
+            << e.name;
     EXPECT_EQ (maximumDifference (render (*first, 16), render (*second, 16)), 0.0f);
 }
 

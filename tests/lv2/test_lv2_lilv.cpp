@@ -21,7 +21,10 @@ inline void PrintTo (const MemoryBlock& block, std::ostream* os)
     if (block.getSize() <= 8)
         *os << block.getSize() << " bytes";
     else
-        *os << block.getSize() << " bytes: " << juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize()) - 8).toStdString();
+        *os << block.getSize() << " bytes: "
+            << juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
+                                       static_cast<int> (block.getSize()) - 8)
+                   .toStdString();
 }
 } // namespace juce
 
@@ -104,12 +107,12 @@ Output runLv2 (Lv2Instance& plugin)
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                in[(size_t) c][(size_t) i] = TestSignal::sample (c, position + i);
+                in[(size_t)c][(size_t)i] = TestSignal::sample (c, position + i);
         const float* inputs[] = { in[0].data(), in[1].data() };
         float* outputs[] = { block[0].data(), block[1].data() };
         plugin.run (inputs, outputs, n);
         for (int c = 0; c < 2; ++c)
-            out[(size_t) c].insert (out[(size_t) c].end(), block[(size_t) c].begin(), block[(size_t) c].begin() + n);
+            out[(size_t)c].insert (out[(size_t)c].end(), block[(size_t)c].begin(), block[(size_t)c].begin() + n);
         position += n;
     }
     return out;
@@ -127,7 +130,7 @@ Output runReference (Reference& reference)
                 buffer.setSample (c, i, TestSignal::sample (c, position + i));
         reference.processor.processBlock (buffer, reference.midi);
         for (int c = 0; c < 2; ++c)
-            out[(size_t) c].insert (out[(size_t) c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
+            out[(size_t)c].insert (out[(size_t)c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
         position += n;
     }
     return out;
@@ -244,10 +247,10 @@ INSTANTIATE_TEST_SUITE_P (PresetsAndSwitches, Lv2MatchesProcessor,
                           ::testing::Combine (::testing::Range (0, 7), ::testing::Bool(), ::testing::Bool()),
                           [] (const auto& testCase)
                           {
-                              return "Preset" + std::to_string (std::get<0> (testCase.param))
-                                     + (std::get<1> (testCase.param) ? "_Oversampled" : "_HostRate")
-                                     + (std::get<2> (testCase.param) ? "_AntiImd" : "_Direct");
-                          });
+    return "Preset" + std::to_string (std::get<0> (testCase.param))
+           + (std::get<1> (testCase.param) ? "_Oversampled" : "_HostRate")
+           + (std::get<2> (testCase.param) ? "_AntiImd" : "_Direct");
+});
 
 TEST (Lv2Lilv, LatencyPortFollowsOversampling)
 {
@@ -316,12 +319,9 @@ TEST (Lv2Lilv, OutOfRangeValuesAreClampedAndUnknownPortsIgnored)
         float clamped;
     };
     const Case cases[] = {
-        { ParameterIDs::drive, 5.0f, 1.0f },
-        { ParameterIDs::mix, -3.0f, 0.0f },
-        { ParameterIDs::outputGain, -100.0f, -12.0f },
-        { ParameterIDs::warmth, INFINITY, 1.0f },
-        { ParameterIDs::tubeEq, 7.0f, 1.0f },
-        { ParameterIDs::antiImd, -2.0f, 0.0f },
+        { ParameterIDs::drive, 5.0f, 1.0f },           { ParameterIDs::mix, -3.0f, 0.0f },
+        { ParameterIDs::outputGain, -100.0f, -12.0f }, { ParameterIDs::warmth, INFINITY, 1.0f },
+        { ParameterIDs::tubeEq, 7.0f, 1.0f },          { ParameterIDs::antiImd, -2.0f, 0.0f },
     };
 
     Reference reference;
@@ -357,7 +357,8 @@ TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
     Reference source;
     source.processor.setCurrentProgram (3);
     const auto valid = source.state();
-    const auto base64 = [] (const void* data, size_t size) { return juce::MemoryBlock (data, size).toBase64Encoding().toStdString(); };
+    const auto base64 = [] (const void* data, size_t size)
+    { return juce::MemoryBlock (data, size).toBase64Encoding().toStdString(); };
     const auto* validBytes = static_cast<const char*> (valid.getData());
 
     std::string nested = "<?xml version=\"1.0\"?>";

@@ -126,8 +126,9 @@ TEST (AudioPath, PowerOffFadesToTheDryInputInTheAnalysisSeriesToo)
     for (int i = 0; i < 512; ++i)
     {
         const auto& f = frames[static_cast<size_t> (i)];
-        const float input = 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0
-                                                                  * static_cast<double> (start + i) / 48000.0));
+        const float input = 0.5f
+                            * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0
+                                                            * static_cast<double> (start + i) / 48000.0));
         ASSERT_NEAR (buffer.getSample (0, i), input, 1e-6f);
         ASSERT_NEAR (f.fundamental, input, 1e-6f);
         ASSERT_NEAR (f.h2 + f.h3 + f.h4 + f.h5, 0.0f, 1e-7f);

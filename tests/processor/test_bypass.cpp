@@ -65,8 +65,8 @@ TEST_P (BypassClick, EngagingAndReleasingAreInaudible)
 
     const auto reading = measureClick (run.output, change, rate);
     std::cout << "[ reading  ] " << (c.engage ? "engage" : "release") << (c.oversample ? ", 4x" : ", 1x") << ", "
-              << c.frequency << " Hz: click " << reading.clickDb << " dBFS, jump " << reading.largestJump
-              << " (steady " << reading.steadyJump << ")\n";
+              << c.frequency << " Hz: click " << reading.clickDb << " dBFS, jump " << reading.largestJump << " (steady "
+              << reading.steadyJump << ")\n";
     EXPECT_LE (reading.clickDb, -60.0);
     EXPECT_LE (reading.largestJump, 4.0 * reading.steadyJump);
 }
@@ -78,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P (HostBypass, BypassClick,
                                              BypassCase { false, false, 40.0 }, BypassCase { false, false, 110.0 }),
                           [] (const ::testing::TestParamInfo<BypassCase>& test)
                           {
-                              const auto& c = test.param;
-                              return std::string (c.engage ? "Engage" : "Release") + (c.oversample ? "Oversampled" : "HostRate")
-                                     + std::to_string (static_cast<int> (c.frequency)) + "Hz";
-                          });
+    const auto& c = test.param;
+    return std::string (c.engage ? "Engage" : "Release") + (c.oversample ? "Oversampled" : "HostRate")
+           + std::to_string (static_cast<int> (c.frequency)) + "Hz";
+});
 
 // The input, as it reached the processor, shifted by a delay.
 std::vector<float> delayedSine (long from, long count, int delay, double frequency)
@@ -91,8 +91,10 @@ std::vector<float> delayedSine (long from, long count, int delay, double frequen
     {
         const long n = from + i - delay;
         x[static_cast<size_t> (i)] = n < 0 ? 0.0f
-                                           : minusSixDb * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency
-                                                                                          * static_cast<double> (n) / rate));
+                                           : minusSixDb
+                                                 * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi
+                                                                                 * frequency * static_cast<double> (n)
+                                                                                 / rate));
     }
     return x;
 }
@@ -142,7 +144,8 @@ TEST (HostBypass, DelayFollowsTheReportedLatencyWhenOversamplingChangesWhileBypa
         run.driver.setPlain ("oversample4x", oversample);
         const auto before = run.output.size();
         run.play (2);
-        ASSERT_TRUE (ProcessorDriver::pumpUntil ([&] { return run.driver.processor.getLatencySamples() == expectedLatency; }));
+        ASSERT_TRUE (
+            ProcessorDriver::pumpUntil ([&] { return run.driver.processor.getLatencySamples() == expectedLatency; }));
         run.play (40);
 
         const auto reading = measureClick (run.output, before, rate, 0.4);
@@ -154,7 +157,8 @@ TEST (HostBypass, DelayFollowsTheReportedLatencyWhenOversamplingChangesWhileBypa
         run.output.insert (run.output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
         const auto expected = delayedSine (start, blockSize, expectedLatency, 110.0);
         for (int i = 0; i < blockSize; ++i)
-            ASSERT_EQ (buffer.getSample (0, i), expected[static_cast<size_t> (i)]) << "oversampling " << oversample << ", sample " << i;
+            ASSERT_EQ (buffer.getSample (0, i), expected[static_cast<size_t> (i)])
+                << "oversampling " << oversample << ", sample " << i;
     }
 }
 

@@ -27,7 +27,8 @@ std::complex<double> toneAt (const std::vector<double>& x, std::size_t from, std
     double cc = 0.0, ss = 0.0, cs = 0.0, xc = 0.0, xs = 0.0;
     for (std::size_t n = 0; n < length; ++n)
     {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * pi * (static_cast<double> (n) + 0.5) / static_cast<double> (length));
+        const double w = 0.5
+                         - 0.5 * std::cos (2.0 * pi * (static_cast<double> (n) + 0.5) / static_cast<double> (length));
         const double t = 2.0 * pi * f * static_cast<double> (from + n) / rate;
         const double c = std::cos (t), s = std::sin (t), v = x[from + n];
         cc += w * c * c;
@@ -86,10 +87,7 @@ class LatencyAlignment : public ::testing::TestWithParam<double>
 // and 5.063 at 48 kHz (5.003 at 96 kHz). An integer latency cannot absorb
 // that rise, and an allpass can only add delay, so above 3 kHz at the two
 // lower rates the bound is the pair's own excess.
-double allowedError (double frequency, double rate)
-{
-    return frequency <= 3000.0 || rate >= 96000.0 ? 0.05 : 0.08;
-}
+double allowedError (double frequency, double rate) { return frequency <= 3000.0 || rate >= 96000.0 ? 0.05 : 0.08; }
 
 TEST_P (LatencyAlignment, OutputLagsByTheReportedLatency)
 {
@@ -118,7 +116,8 @@ TEST_P (LatencyAlignment, OutputLagsByTheReportedLatency)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, LatencyAlignment, ::testing::Values (44100.0, 48000.0, 96000.0),
-                          [] (const auto& testInfo) { return std::to_string (static_cast<int> (testInfo.param)) + "Hz"; });
+                          [] (const auto& testInfo)
+                          { return std::to_string (static_cast<int> (testInfo.param)) + "Hz"; });
 
 } // namespace
 } // namespace orvalis::test

@@ -22,10 +22,7 @@ struct HostEvent
     }
 };
 
-void PrintTo (const HostEvent& e, std::ostream* os)
-{
-    *os << e.kind << e.index << '@' << e.normalised;
-}
+void PrintTo (const HostEvent& e, std::ostream* os) { *os << e.kind << e.index << '@' << e.normalised; }
 
 // What a host hears of parameter changes.
 struct HostRecorder final : juce::AudioProcessorListener
@@ -55,10 +52,7 @@ struct GestureCase
     float heldValue; // plain, after snapping to the parameter's steps and range
 };
 
-void PrintTo (const GestureCase& c, std::ostream* os)
-{
-    *os << c.id << '=' << c.plainValue;
-}
+void PrintTo (const GestureCase& c, std::ostream* os) { *os << c.id << '=' << c.plainValue; }
 
 class ChangeInGesture : public ::testing::TestWithParam<GestureCase>
 {
@@ -77,18 +71,18 @@ TEST_P (ChangeInGesture, SnapsAndTellsTheHostInOneGesture)
     processor.removeListener (&recorder);
 
     const float normalised = parameter->convertTo0to1 (c.heldValue);
-    const std::vector<HostEvent> expected { { 'b', c.index, 0.0f }, { 'v', c.index, normalised }, { 'e', c.index, 0.0f } };
+    const std::vector<HostEvent> expected { { 'b', c.index, 0.0f },
+                                            { 'v', c.index, normalised },
+                                            { 'e', c.index, 0.0f } };
     EXPECT_EQ (recorder.events, expected);
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (c.id)->load(), c.heldValue);
 }
 
-INSTANTIATE_TEST_SUITE_P (Values, ChangeInGesture, ::testing::Values (
-    GestureCase { "drive", 0, 0.61234f, 0.612f },
-    GestureCase { "drive", 0, 1.5f, 1.0f },
-    GestureCase { "outputGain", 6, -3.44f, -3.4f },
-    GestureCase { "outputGain", 6, -40.0f, -12.0f },
-    GestureCase { "tubeEq", 8, 0.2f, 0.0f },
-    GestureCase { "power", 11, 0.0f, 0.0f }));
+INSTANTIATE_TEST_SUITE_P (
+    Values, ChangeInGesture,
+    ::testing::Values (GestureCase { "drive", 0, 0.61234f, 0.612f }, GestureCase { "drive", 0, 1.5f, 1.0f },
+                       GestureCase { "outputGain", 6, -3.44f, -3.4f }, GestureCase { "outputGain", 6, -40.0f, -12.0f },
+                       GestureCase { "tubeEq", 8, 0.2f, 0.0f }, GestureCase { "power", 11, 0.0f, 0.0f }));
 
 } // namespace
 } // namespace orvalis

@@ -119,7 +119,8 @@ TEST (Parameters, EachParameterMovesItsOwnSnapshotValueAndNoOther)
 
         const auto snapshot = processor.getParameterSnapshot();
         for (const auto& other : bindings)
-            EXPECT_FLOAT_EQ (other.read (snapshot), &other == &moved ? moved.movedTo : other.read (defaults)) << other.id;
+            EXPECT_FLOAT_EQ (other.read (snapshot), &other == &moved ? moved.movedTo : other.read (defaults))
+                << other.id;
     }
 }
 
@@ -130,7 +131,9 @@ struct TextCase
     const char* text;
 };
 
-class ValueTexts : public ::testing::TestWithParam<TextCase> {};
+class ValueTexts : public ::testing::TestWithParam<TextCase>
+{
+};
 
 TEST_P (ValueTexts, ShowPlainValuesInTheirForm)
 {
@@ -142,21 +145,16 @@ TEST_P (ValueTexts, ShowPlainValuesInTheirForm)
     EXPECT_EQ (p->getText (normalised, 0), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P (AllForms, ValueTexts, ::testing::Values (
-    TextCase { "drive", 0.38f, "38%" },
-    TextCase { "drive", 0.995f, "100%" },
-    TextCase { "mix", 1.0f, "100%" },
-    TextCase { "warmth", 0.35f, "35%" },
-    TextCase { "h2", 0.85f, "85" },
-    TextCase { "h2", 1.0f, "100" },
-    TextCase { "h5", 0.0f, "0" },
-    TextCase { "h3", 0.125f, "12" },
-    TextCase { "outputGain", -12.0f, "-12.0 dB" },
-    TextCase { "outputGain", 12.0f, "12.0 dB" },
-    TextCase { "outputGain", 0.0f, "0.0 dB" },
-    TextCase { "outputGain", 3.4f, "3.4 dB" },
-    TextCase { "power", 1.0f, "On" },
-    TextCase { "antiImd", 0.0f, "Off" }));
+INSTANTIATE_TEST_SUITE_P (AllForms, ValueTexts,
+                          ::testing::Values (TextCase { "drive", 0.38f, "38%" }, TextCase { "drive", 0.995f, "100%" },
+                                             TextCase { "mix", 1.0f, "100%" }, TextCase { "warmth", 0.35f, "35%" },
+                                             TextCase { "h2", 0.85f, "85" }, TextCase { "h2", 1.0f, "100" },
+                                             TextCase { "h5", 0.0f, "0" }, TextCase { "h3", 0.125f, "12" },
+                                             TextCase { "outputGain", -12.0f, "-12.0 dB" },
+                                             TextCase { "outputGain", 12.0f, "12.0 dB" },
+                                             TextCase { "outputGain", 0.0f, "0.0 dB" },
+                                             TextCase { "outputGain", 3.4f, "3.4 dB" },
+                                             TextCase { "power", 1.0f, "On" }, TextCase { "antiImd", 0.0f, "Off" }));
 
 // The value-to-text functions themselves, with values that are not on the
 // parameters' 0.001 grid: halves of a percent go to the even neighbour.

@@ -40,12 +40,14 @@ const PresetRow expectedRows[] = {
 };
 
 const char* const expectedNames[] = {
-    "300B - Single-Ended Triode",     "EL34 - Single-Ended Pentode",    "KT88 - Push-Pull Tetrode",
-    "12AX7 - Dual-Triode Preamp",     "2A3 - Direct-Heated Triode",     "6L6GC - Push-Pull Beam Tetrode",
+    "300B - Single-Ended Triode",      "EL34 - Single-Ended Pentode", "KT88 - Push-Pull Tetrode",
+    "12AX7 - Dual-Triode Preamp",      "2A3 - Direct-Heated Triode",  "6L6GC - Push-Pull Beam Tetrode",
     "6SN7GT - Dual-Triode Line Stage",
 };
 
-class PresetRows : public ::testing::TestWithParam<int> {};
+class PresetRows : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P (PresetRows, ApplySetsElevenParametersAndLeavesPowerAndAntiImd)
 {
@@ -143,10 +145,19 @@ struct GestureRecorder final : juce::AudioProcessorListener
 {
     std::vector<std::pair<char, int>> events;
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'v', index }); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        events.push_back ({ 'v', index });
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index }); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index }); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({ 'b', index });
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        events.push_back ({ 'e', index });
+    }
 };
 
 TEST (Presets, EachParameterChangesInItsOwnGestureInIndexOrder)

@@ -42,7 +42,7 @@ TEST (RealTimeSafety, ProcessBlockNeverAllocates)
                     const CountedScope counted;
                     driver.processor.processBlock (block, driver.midi);
                     ASSERT_EQ (counted.allocations(), 0) << "preset " << preset << " switches " << combination
-                                                      << " block " << blockSize << " channels " << channels;
+                                                         << " block " << blockSize << " channels " << channels;
                 }
                 // Keep the analysis stream moving as the editor would.
                 std::vector<AnalysisFrame> frames (8192);
@@ -93,10 +93,10 @@ TEST (RealTimeSafety, TheCounterSeesEveryWayToTheHeap)
     {
         const CountedScope counted;
         allocate();
-  #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         if (std::string (name) != "operator new")
             continue; // a sanitizer's own allocator takes the C functions
-  #endif
+#endif
         EXPECT_GE (counted.allocations(), 1) << name;
     }
 }

@@ -61,7 +61,8 @@ TEST (StateBlock, LayoutOfAFreshInstance)
 
     const auto doc = documentOf (block);
     EXPECT_EQ (doc.find ('\n'), std::string::npos);
-    EXPECT_EQ (doc.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OrvalisState selectedPreset=\"0\">", 0), 0u) << doc;
+    EXPECT_EQ (doc.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OrvalisState selectedPreset=\"0\">", 0), 0u)
+        << doc;
 
     const auto xml = juce::parseXML (juce::String (doc));
     ASSERT_NE (xml, nullptr);
@@ -69,9 +70,9 @@ TEST (StateBlock, LayoutOfAFreshInstance)
     EXPECT_EQ (xml->getNumChildElements(), 13);
 
     const std::pair<const char*, double> defaults[] = {
-        { "drive", 0.38 }, { "h2", 0.85 }, { "h3", 0.06 }, { "h4", 0.05 }, { "h5", 0.0 }, { "mix", 1.0 },
-        { "outputGain", 0.0 }, { "warmth", 0.35 }, { "tubeEq", 1.0 }, { "autoGain", 1.0 },
-        { "oversample4x", 1.0 }, { "power", 1.0 }, { "antiImd", 1.0 },
+        { "drive", 0.38 },       { "h2", 0.85 },        { "h3", 0.06 },     { "h4", 0.05 },    { "h5", 0.0 },
+        { "mix", 1.0 },          { "outputGain", 0.0 }, { "warmth", 0.35 }, { "tubeEq", 1.0 }, { "autoGain", 1.0 },
+        { "oversample4x", 1.0 }, { "power", 1.0 },      { "antiImd", 1.0 },
     };
     for (const auto& [id, value] : defaults)
     {
@@ -140,7 +141,8 @@ TEST_P (StateRestoreFromRandomValues, PutsEveryParameterExactlyAtTheRestoredValu
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (StateBlock, StateRestoreFromRandomValues, ::testing::Values (1, 2, 3, 42, 1234, 65535, 99991));
+INSTANTIATE_TEST_SUITE_P (StateBlock, StateRestoreFromRandomValues,
+                          ::testing::Values (1, 2, 3, 42, 1234, 65535, 99991));
 
 // The case a validator found: a switch left at 0.52 by the host, then a
 // state in which it is on; the host must read 1 afterwards, not 0.52.
@@ -260,7 +262,9 @@ std::vector<RejectedBlock> rejectedBlocks()
     cases.push_back ({ "length with top bit", topBit });
 
     cases.push_back ({ "not xml", blockWithDocument ("this is not xml at all") });
-    cases.push_back ({ "other root", blockWithDocument ("<SomethingElse selectedPreset=\"6\"><PARAM id=\"drive\" value=\"1\"/></SomethingElse>") });
+    cases.push_back (
+        { "other root", blockWithDocument (
+                            "<SomethingElse selectedPreset=\"6\"><PARAM id=\"drive\" value=\"1\"/></SomethingElse>") });
     return cases;
 }
 

@@ -38,7 +38,7 @@ struct Change
 struct TransitionCase
 {
     std::string name;
-    Settings setting;  // applied before the first block
+    Settings setting; // applied before the first block
     int startPreset = -1;
     std::vector<Change> changes; // each one measured after the previous has settled
 };
@@ -65,28 +65,43 @@ std::vector<TransitionCase> transitionCases()
         { "tube EQ on", { { "tubeEq", 0.0f } }, -1, { set ("tubeEq", 1.0f) } },
         { "warmth 1 to 0", { { "warmth", 1.0f } }, -1, { set ("warmth", 0.0f) } },
         { "warmth 0 to 1", { { "warmth", 0.0f } }, -1, { set ("warmth", 1.0f) } },
-        { "warmth 0.04 to 0.06 and back", { { "warmth", 0.04f } }, -1, { set ("warmth", 0.06f), set ("warmth", 0.04f) } },
+        { "warmth 0.04 to 0.06 and back",
+          { { "warmth", 0.04f } },
+          -1,
+          { set ("warmth", 0.06f), set ("warmth", 0.04f) } },
         { "drive 0.38 to 1", {}, -1, { set ("drive", 1.0f) } },
         { "auto-gain off and on", {}, -1, { set ("autoGain", 0.0f), set ("autoGain", 1.0f) } },
         { "output trim -12 dB", {}, -1, { set ("outputGain", -12.0f) } },
-        { "oversampling off, on, off, on", { { "oversample4x", 0.0f } }, -1,
+        { "oversampling off, on, off, on",
+          { { "oversample4x", 0.0f } },
+          -1,
           { set ("oversample4x", 1.0f), set ("oversample4x", 0.0f), set ("oversample4x", 1.0f) } },
-        { "oversampling on, off, on, Anti-IMD off", { { "antiImd", 0.0f } }, -1,
+        { "oversampling on, off, on, Anti-IMD off",
+          { { "antiImd", 0.0f } },
+          -1,
           { set ("oversample4x", 0.0f), set ("oversample4x", 1.0f), set ("oversample4x", 0.0f) } },
-        { "oversampling off at full colour", { { "drive", 1.0f }, { "h3", 1.0f }, { "h5", 1.0f }, { "warmth", 1.0f } }, -1,
+        { "oversampling off at full colour",
+          { { "drive", 1.0f }, { "h3", 1.0f }, { "h5", 1.0f }, { "warmth", 1.0f } },
+          -1,
           { set ("oversample4x", 0.0f), set ("oversample4x", 1.0f) } },
         { "Anti-IMD off and on", {}, -1, { set ("antiImd", 0.0f), set ("antiImd", 1.0f) } },
-        { "Anti-IMD off and on without oversampling", { { "oversample4x", 0.0f } }, -1,
+        { "Anti-IMD off and on without oversampling",
+          { { "oversample4x", 0.0f } },
+          -1,
           { set ("antiImd", 0.0f), set ("antiImd", 1.0f) } },
-        { "oversampling and Anti-IMD at once", {}, -1,
-          { { { { "oversample4x", 0.0f }, { "antiImd", 0.0f } } }, { { { "oversample4x", 1.0f }, { "antiImd", 1.0f } } } } },
+        { "oversampling and Anti-IMD at once",
+          {},
+          -1,
+          { { { { "oversample4x", 0.0f }, { "antiImd", 0.0f } } },
+            { { { "oversample4x", 1.0f }, { "antiImd", 1.0f } } } } },
         { "power off with mix 0.5", { { "mix", 0.5f } }, -1, { set ("power", 0.0f), set ("power", 1.0f) } },
     };
 
     for (int from = 0; from < numTubePresets; ++from)
         for (int to = 0; to < numTubePresets; ++to)
             if (from != to)
-                cases.push_back ({ "preset " + std::to_string (from) + " to " + std::to_string (to), {}, from, { preset (to) } });
+                cases.push_back (
+                    { "preset " + std::to_string (from) + " to " + std::to_string (to), {}, from, { preset (to) } });
     return cases;
 }
 
@@ -104,7 +119,8 @@ TEST_P (Transitions, AreClickFreeWhileAudioPlays)
         driver.setPlain (id, value);
 
     std::vector<float> output;
-    const auto run = [&] (double seconds) {
+    const auto run = [&] (double seconds)
+    {
         const auto blocks = static_cast<int> (seconds * driver.sampleRate / blockSize) + 1;
         for (int b = 0; b < blocks; ++b)
         {
@@ -121,8 +137,8 @@ TEST_P (Transitions, AreClickFreeWhileAudioPlays)
         run (afterSeconds);
 
         const auto reading = measureClick (output, changeIndex, driver.sampleRate);
-        const auto what = c.name + " (change " + std::to_string (k + 1) + "), " + std::to_string (static_cast<int> (frequency))
-                          + " Hz";
+        const auto what = c.name + " (change " + std::to_string (k + 1) + "), "
+                          + std::to_string (static_cast<int> (frequency)) + " Hz";
         std::printf ("[ figure ] %-52s click %7.1f dBFS, jump %.4f (steady %.4f)\n", what.c_str(), reading.clickDb,
                      reading.largestJump, reading.steadyJump);
         EXPECT_LE (reading.clickDb, clickLimitDb) << what;
@@ -140,12 +156,13 @@ std::vector<std::pair<TransitionCase, double>> everyCaseAndTone()
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, Transitions, ::testing::ValuesIn (everyCaseAndTone()),
-                          [] (const auto& testInfo) {
-                              std::string name;
-                              for (const char ch : testInfo.param.first.name)
-                                  name += std::isalnum (static_cast<unsigned char> (ch)) ? ch : '_';
-                              return name + "_" + std::to_string (static_cast<int> (testInfo.param.second)) + "Hz";
-                          });
+                          [] (const auto& testInfo)
+                          {
+    std::string name;
+    for (const char ch : testInfo.param.first.name)
+        name += std::isalnum (static_cast<unsigned char> (ch)) ? ch : '_';
+    return name + "_" + std::to_string (static_cast<int> (testInfo.param.second)) + "Hz";
+});
 
 } // namespace
 } // namespace orvalis::test

@@ -27,23 +27,20 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
 
 namespace
 {
-    struct Problems
-    {
-        std::string text;
+struct Problems
+{
+    std::string text;
 
-        void add (const juce::String& problem)
-        {
-            text += problem.toStdString() + "; ";
-        }
-    };
+    void add (const juce::String& problem) { text += problem.toStdString() + "; "; }
+};
 
-    bool isPlainNumber (const juce::String& text, double& value)
-    {
-        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
-            return false;
-        value = text.getDoubleValue();
-        return std::isfinite (value);
-    }
+bool isPlainNumber (const juce::String& text, double& value)
+{
+    if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+        return false;
+    value = text.getDoubleValue();
+    return std::isfinite (value);
+}
 } // namespace
 
 std::string problemsOfBlock (const juce::MemoryBlock& block, const std::vector<ParameterRange>& ranges)
@@ -72,7 +69,8 @@ std::string problemsOfBlock (const juce::MemoryBlock& block, const std::vector<P
         }
 
         const auto id = child->getStringAttribute ("id");
-        const auto it = std::find_if (ranges.begin(), ranges.end(), [&id] (const ParameterRange& r) { return r.id == id; });
+        const auto it = std::find_if (ranges.begin(), ranges.end(),
+                                      [&id] (const ParameterRange& r) { return r.id == id; });
         if (it == ranges.end())
         {
             problems.add ("PARAM with id '" + id.substring (0, 40) + "'");
@@ -83,8 +81,8 @@ std::string problemsOfBlock (const juce::MemoryBlock& block, const std::vector<P
         double value = 0.0;
         const auto text = child->getStringAttribute ("value");
         if (child->getNumAttributes() != 2 || ! isPlainNumber (text, value) || value < it->start || value > it->end)
-            problems.add ("PARAM " + id + " with " + juce::String (child->getNumAttributes())
-                          + " attributes, value '" + text.substring (0, 40) + "'");
+            problems.add ("PARAM " + id + " with " + juce::String (child->getNumAttributes()) + " attributes, value '"
+                          + text.substring (0, 40) + "'");
     }
 
     for (size_t i = 0; i < ranges.size(); ++i)

@@ -45,10 +45,7 @@ struct BadSample
 
 BadSample firstBadSample (const juce::AudioBuffer<float>& buffer, int numSamples);
 
-inline bool isBadSample (float x)
-{
-    return ! std::isfinite (x) || (x != 0.0f && std::fpclassify (x) == FP_SUBNORMAL);
-}
+inline bool isBadSample (float x) { return ! std::isfinite (x) || (x != 0.0f && std::fpclassify (x) == FP_SUBNORMAL); }
 
 // Sets a parameter by its plain value through the host-notifying path.
 void setPlain (OrvalisAudioProcessor& processor, const char* id, float plainValue);

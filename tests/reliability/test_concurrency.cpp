@@ -147,8 +147,9 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
     ProblemLog badAudio, tornStates, changedReadBacks, badFrames;
     std::atomic<int> finishedThreads { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio (
+        [&]
+        {
         std::mt19937 random (1);
         juce::AudioBuffer<float> buffer (2, maxBlock);
         juce::MidiBuffer midi;
@@ -159,7 +160,8 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
             const int n = 1 + static_cast<int> (random() % maxBlock);
             for (int i = 0; i < n; ++i, ++phase)
                 for (int c = 0; c < 2; ++c)
-                    buffer.setSample (c, i, 0.6f * std::sin (0.021f * static_cast<float> (phase % 300000) + static_cast<float> (c)));
+                    buffer.setSample (
+                        c, i, 0.6f * std::sin (0.021f * static_cast<float> (phase % 300000) + static_cast<float> (c)));
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
             processor.processBlock (block, midi);
 
@@ -171,8 +173,9 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
         ++finishedThreads;
     });
 
-    std::thread state ([&]
-    {
+    std::thread state (
+        [&]
+        {
         std::mt19937 random (2);
         for (long i = 0; ! stop; ++i)
         {
@@ -203,8 +206,9 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
         ++finishedThreads;
     });
 
-    std::thread programs ([&]
-    {
+    std::thread programs (
+        [&]
+        {
         std::mt19937 random (3);
         while (! stop)
         {
@@ -220,8 +224,9 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
         ++finishedThreads;
     });
 
-    std::thread automation ([&]
-    {
+    std::thread automation (
+        [&]
+        {
         std::mt19937 random (4);
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
         const auto& parameters = processor.getParameters();
@@ -372,13 +377,13 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
         EXPECT_EQ (processor.getLatencySamples(), processor.getParameterSnapshot().oversample4x ? 5 : 0);
     }
 
-    std::cout << "[ cases    ] concurrency, " << juce::String (stressed.count(), 1) << " s: " << counters.blocks << " audio blocks, " << counters.saves << " saves, " << counters.restores
-              << " restores, " << counters.quietRestores << " restores read back, " << counters.presets
+    std::cout << "[ cases    ] concurrency, " << juce::String (stressed.count(), 1) << " s: " << counters.blocks
+              << " audio blocks, " << counters.saves << " saves, " << counters.restores << " restores, "
+              << counters.quietRestores << " restores read back, " << counters.presets
               << " preset and program changes, " << counters.parameterChanges << " parameter changes, "
               << counters.editorsOpened << " editors opened, " << counters.editorTicks << " editor ticks, "
-              << counters.editorPaints << " editor paints, "
-              << counters.framesDrained << " analysis frames drained, " << counters.prepares << " re-preparations"
-              << std::endl;
+              << counters.editorPaints << " editor paints, " << counters.framesDrained << " analysis frames drained, "
+              << counters.prepares << " re-preparations" << std::endl;
     RecordProperty ("audioBlocks", static_cast<int> (counters.blocks));
 }
 

@@ -78,12 +78,25 @@ struct ParameterSet
 const ParameterSet parameterSets[] = {
     { "defaults", {} },
     { "everything at maximum",
-      { { "drive", 1.0f }, { "h2", 1.0f }, { "h3", 1.0f }, { "h4", 1.0f }, { "h5", 1.0f }, { "mix", 1.0f },
-        { "outputGain", 12.0f }, { "warmth", 1.0f } } },
-    { "half mix at +12 dB", { { "drive", 1.0f }, { "h3", 1.0f }, { "h5", 1.0f }, { "mix", 0.5f }, { "outputGain", 12.0f } } },
+      { { "drive", 1.0f },
+        { "h2", 1.0f },
+        { "h3", 1.0f },
+        { "h4", 1.0f },
+        { "h5", 1.0f },
+        { "mix", 1.0f },
+        { "outputGain", 12.0f },
+        { "warmth", 1.0f } } },
+    { "half mix at +12 dB",
+      { { "drive", 1.0f }, { "h3", 1.0f }, { "h5", 1.0f }, { "mix", 0.5f }, { "outputGain", 12.0f } } },
     { "everything at minimum",
-      { { "drive", 0.0f }, { "h2", 0.0f }, { "h3", 0.0f }, { "h4", 0.0f }, { "h5", 0.0f }, { "mix", 0.0f },
-        { "outputGain", -12.0f }, { "warmth", 0.0f } } },
+      { { "drive", 0.0f },
+        { "h2", 0.0f },
+        { "h3", 0.0f },
+        { "h4", 0.0f },
+        { "h5", 0.0f },
+        { "mix", 0.0f },
+        { "outputGain", -12.0f },
+        { "warmth", 0.0f } } },
 };
 
 const char* const switches[] = { "tubeEq", "autoGain", "oversample4x", "power", "antiImd" };
@@ -154,8 +167,11 @@ protected:
 // so that no filter or envelope was left poisoned.
 TEST_P (HostileAudio, NeverProducesNaNInfinityOrDenormals)
 {
-    const auto sine = [] (long s, int) { return 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f
-                                                                  * static_cast<float> (s % 48000) / 48000.0f); };
+    const auto sine = [] (long s, int)
+    {
+        return 0.5f
+               * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * static_cast<float> (s % 48000) / 48000.0f);
+    };
     long cases = 0;
 
     for (const auto& set : parameterSets)
@@ -203,8 +219,9 @@ TEST_P (HostileAudio, BlocksLongerThanPreparedStayClean)
         for (const auto& signal : hostileSignals())
         {
             ++cases;
-            ASSERT_TRUE (process (signal.value, { 65, 4097, longestBlock },
-                                  std::string (signal.name) + " in long blocks, switches " + std::to_string (combination)));
+            ASSERT_TRUE (
+                process (signal.value, { 65, 4097, longestBlock },
+                         std::string (signal.name) + " in long blocks, switches " + std::to_string (combination)));
         }
     }
     std::cout << "[ cases    ] hostile audio in blocks longer than prepared, " << channels() << " channel(s): " << cases
@@ -213,7 +230,8 @@ TEST_P (HostileAudio, BlocksLongerThanPreparedStayClean)
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, HostileAudio, ::testing::Values (1, 2),
-                          [] (const ::testing::TestParamInfo<int>& layout) { return layout.param == 1 ? "Mono" : "Stereo"; });
+                          [] (const ::testing::TestParamInfo<int>& layout)
+                          { return layout.param == 1 ? "Mono" : "Stereo"; });
 
 } // namespace
 } // namespace orvalis::test

@@ -54,8 +54,8 @@ protected:
 
     ~HostileState() override
     {
-        std::cout << "[ cases    ] " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": "
-                  << cases << " blocks, " << accepted << " restored, " << cases - accepted << " ignored" << std::endl;
+        std::cout << "[ cases    ] " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << cases
+                  << " blocks, " << accepted << " restored, " << cases - accepted << " ignored" << std::endl;
         RecordProperty ("cases", static_cast<int> (cases));
     }
 
@@ -159,8 +159,7 @@ protected:
         processor.applyPreset (static_cast<int> (random() % numTubePresets));
         for (const auto& range : ranges)
             if (random() % 3 == 0)
-                setPlain (processor, range.id.toRawUTF8(),
-                          range.start + (range.end - range.start) * uniform (random));
+                setPlain (processor, range.id.toRawUTF8(), range.start + (range.end - range.start) * uniform (random));
     }
 
     // Saved blocks of varied states: the material that truncation and bit
@@ -196,10 +195,38 @@ protected:
 
 TEST_F (HostileState, RandomBytes)
 {
-    const char* const soup[] = { "<", ">", "/", "/>", "=", "\"", " ", "OrvalisState", "orvalisSTATE", "PARAM",
-                                 "id", "value", "selectedPreset", "drive", "outputGain", "power", "0.5", "-7",
-                                 "1e308", "nan", "<?xml version=\"1.0\"?>", "<!--", "-->", "<![CDATA[", "]]>",
-                                 "&amp;", "&#0;", "&#x1F600;", "&bogus;", "\xc3\x28", "\xf0\x9f\x98\x80", "\xff" };
+    const char* const soup[] = { "<",
+                                 ">",
+                                 "/",
+                                 "/>",
+                                 "=",
+                                 "\"",
+                                 " ",
+                                 "OrvalisState",
+                                 "orvalisSTATE",
+                                 "PARAM",
+                                 "id",
+                                 "value",
+                                 "selectedPreset",
+                                 "drive",
+                                 "outputGain",
+                                 "power",
+                                 "0.5",
+                                 "-7",
+                                 "1e308",
+                                 "nan",
+                                 "<?xml version=\"1.0\"?>",
+                                 "<!--",
+                                 "-->",
+                                 "<![CDATA[",
+                                 "]]>",
+                                 "&amp;",
+                                 "&#0;",
+                                 "&#x1F600;",
+                                 "&bogus;",
+                                 "\xc3\x28",
+                                 "\xf0\x9f\x98\x80",
+                                 "\xff" };
 
     for (int i = 0; i < 6000; ++i)
     {
@@ -217,9 +244,10 @@ TEST_F (HostileState, RandomBytes)
             case 1: // the right magic, any length field, any payload
             {
                 bytes.append (reinterpret_cast<const char*> (&stateMagic), 4);
-                const juce::uint32 lengths[] = { 0u, 1u, static_cast<juce::uint32> (length),
-                                                 0x7fffffffu, 0x80000000u, 0xffffffffu,
-                                                 static_cast<juce::uint32> (random()) };
+                const juce::uint32 lengths[] = {
+                    0u,          1u,          static_cast<juce::uint32> (length),  0x7fffffffu,
+                    0x80000000u, 0xffffffffu, static_cast<juce::uint32> (random())
+                };
                 const auto field = lengths[random() % 7];
                 bytes.append (reinterpret_cast<const char*> (&field), 4);
                 for (size_t k = 0; k < length; ++k)
@@ -259,7 +287,8 @@ TEST_F (HostileState, TruncatedBlocks)
 
             // As cut off, with the length field still claiming the full text.
             randomiseState();
-            if (! restore (bytes, length, "block " + std::to_string (b) + " cut to " + std::to_string (length), verdict))
+            if (! restore (bytes, length, "block " + std::to_string (b) + " cut to " + std::to_string (length),
+                           verdict))
                 return;
             if (whole)
             {
@@ -310,10 +339,11 @@ TEST_F (HostileState, BitFlippedBlocks)
 // unknown elements and attributes.
 TEST_F (HostileState, GeneratedDocuments)
 {
-    const char* const notNumbers[] = { "", " ", "abc", "0x1F", "1,5", "true", "on", "NaN", "nan", "inf", "-inf",
-                                       "Infinity", "-Infinity", "1e400", "-1e400", "1e999999", "0.5abc", "#0.5" };
-    const float outOfRange[] = { -1.0f, -0.001f, 1.001f, 2.0f, 13.0f, -13.0f, 1000.0f, -1e6f, 1e30f, -1e30f,
-                                 3.4e38f, -3.4e38f };
+    const char* const notNumbers[] = { "",          " ",     "abc",    "0x1F",     "1,5",    "true",
+                                       "on",        "NaN",   "nan",    "inf",      "-inf",   "Infinity",
+                                       "-Infinity", "1e400", "-1e400", "1e999999", "0.5abc", "#0.5" };
+    const float outOfRange[] = { -1.0f,   -0.001f, 1.001f, 2.0f,   13.0f,   -13.0f,
+                                 1000.0f, -1e6f,   1e30f,  -1e30f, 3.4e38f, -3.4e38f };
     const char* const overflowingFloats[] = { "1e39", "-1e39", "1e300", "-1e300" };
     const char* const badPresets[] = { "7", "-1", "9", "2.5", "abc", "", "1e99", "99999999999999999999", "nan" };
 
@@ -338,7 +368,10 @@ TEST_F (HostileState, GeneratedDocuments)
 
             switch (random() % 12)
             {
-                case 0: case 1: case 2: case 3:
+                case 0:
+                case 1:
+                case 2:
+                case 3:
                 {
                     const auto text = juce::String (inRange(), 6);
                     children.push_back (param (text.toStdString()));
@@ -396,24 +429,26 @@ TEST_F (HostileState, GeneratedDocuments)
         const int unknownEntries = static_cast<int> (random() % 4);
         for (int u = 0; u < unknownEntries; ++u)
         {
-            const char* const unknown[] = { "<PARAM id=\"drive2\" value=\"0.5\"/>", "<PARAM id=\"\" value=\"1\"/>",
-                                            "<PARAM value=\"0.5\"/>", "<param id=\"mix\" value=\"0.123\"/>",
-                                            "<Other id=\"h2\" value=\"0.5\"/>", "<!-- comment -->",
+            const char* const unknown[] = { "<PARAM id=\"drive2\" value=\"0.5\"/>",
+                                            "<PARAM id=\"\" value=\"1\"/>",
+                                            "<PARAM value=\"0.5\"/>",
+                                            "<param id=\"mix\" value=\"0.123\"/>",
+                                            "<Other id=\"h2\" value=\"0.5\"/>",
+                                            "<!-- comment -->",
                                             "loose text &amp; more" };
             children.push_back (unknown[random() % std::size (unknown)]);
         }
         std::shuffle (children.begin(), children.end(), random);
 
         // The root in other letter cases is accepted; another root is not.
-        const char* const roots[] = { "OrvalisState", "OrvalisState", "OrvalisState", "orvalisstate", "ORVALISSTATE",
-                                      "OrvalisStat", "OrvalisStateX", "PARAM", "Orvalis-State" };
+        const char* const roots[] = { "OrvalisState", "OrvalisState",  "OrvalisState", "orvalisstate", "ORVALISSTATE",
+                                      "OrvalisStat",  "OrvalisStateX", "PARAM",        "Orvalis-State" };
         const std::string root = roots[random() % std::size (roots)];
 
         std::string attributes;
         switch (random() % 4)
         {
-            case 0:
-                break; // no preset attribute: preset 0
+            case 0: break; // no preset attribute: preset 0
             case 1:
                 attributes = std::string (" selectedPreset=\"") + badPresets[random() % std::size (badPresets)] + "\"";
                 break;
@@ -470,7 +505,8 @@ TEST_F (HostileState, ParserTraps)
 
     const char* const traps[] = {
         "<OrvalisState><?x?>a</OrvalisState>",
-        "<?xml version=\"1.0\"?> <OrvalisState selectedPreset=\"1\"><?pi data?> text<PARAM id=\"mix\" value=\"0.5\"/></OrvalisState>",
+        "<?xml version=\"1.0\"?> <OrvalisState selectedPreset=\"1\"><?pi data?> text<PARAM id=\"mix\" "
+        "value=\"0.5\"/></OrvalisState>",
         "<OrvalisState><PARAM id=\"mix\" value=\"0.5\"><?x?>t</PARAM></OrvalisState>",
         "<OrvalisState><PARAM id=\"mix\" value=\"0.5\"/></OrvalisState><?x?>t",
         "<OrvalisState><?x?></OrvalisState>",
@@ -486,8 +522,8 @@ TEST_F (HostileState, ParserTraps)
     {
         randomiseState();
         const auto block = framed (documents[i]);
-        if (! restore (block.getData(), block.getSize(), "trap " + std::to_string (i) + " " + documents[i].substr (0, 120),
-                       Verdict::either))
+        if (! restore (block.getData(), block.getSize(),
+                       "trap " + std::to_string (i) + " " + documents[i].substr (0, 120), Verdict::either))
             return;
     }
 }

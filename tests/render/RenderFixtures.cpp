@@ -29,7 +29,8 @@ juce::AudioBuffer<float> makeMusicLikeSignal (int numChannels, int numSamples, d
     return buffer;
 }
 
-juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency, double amplitude)
+juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency,
+                                   double amplitude)
 {
     juce::AudioBuffer<float> buffer (numChannels, numSamples);
     const double step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
@@ -96,7 +97,8 @@ double amplitudeAt (const float* samples, int start, int length, double frequenc
     std::complex<double> sum;
     const double step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
     for (int n = 0; n < length; ++n)
-        sum += static_cast<double> (samples[start + n]) * std::complex<double> (std::cos (step * n), -std::sin (step * n));
+        sum += static_cast<double> (samples[start + n])
+               * std::complex<double> (std::cos (step * n), -std::sin (step * n));
     return 2.0 * std::abs (sum) / length;
 }
 
@@ -152,9 +154,6 @@ ToolResult ToolTest::run (const std::vector<std::string>& arguments, bool standa
     return runTool (arguments, folder.getFullPathName().toStdString(), standardErrorIsTerminal);
 }
 
-void ToolTest::guard (const juce::File& input)
-{
-    guarded.emplace_back (input, fileBytes (input));
-}
+void ToolTest::guard (const juce::File& input) { guarded.emplace_back (input, fileBytes (input)); }
 
 } // namespace orvalis::test

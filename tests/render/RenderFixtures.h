@@ -2,8 +2,8 @@
 
 #include "ToolProcess.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <map>
 #include <string>
@@ -25,7 +25,8 @@ struct AudioFile
 // peaking well below full scale.
 juce::AudioBuffer<float> makeMusicLikeSignal (int numChannels, int numSamples, double sampleRate);
 
-juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency, double amplitude);
+juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency,
+                                   double amplitude);
 
 // Writes with the format chosen by the file's extension (.wav, .aiff, .flac, .ogg).
 void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits);
@@ -47,8 +48,7 @@ std::map<std::string, std::vector<double>> parseMeasurementTable (const std::str
 // Names parameterised cases by their "name" field.
 struct NameOfCase
 {
-    template <typename Case>
-    std::string operator() (const ::testing::TestParamInfo<Case>& test) const
+    template <typename Case> std::string operator() (const ::testing::TestParamInfo<Case>& test) const
     {
         return test.param.name;
     }

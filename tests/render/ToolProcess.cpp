@@ -13,19 +13,19 @@ namespace orvalis::test
 
 namespace
 {
-    void appendAvailable (int& fd, std::string& destination)
+void appendAvailable (int& fd, std::string& destination)
+{
+    char chunk[4096];
+    const auto count = ::read (fd, chunk, sizeof (chunk));
+    if (count > 0)
+        destination.append (chunk, static_cast<size_t> (count));
+    else if (count == 0 || errno != EINTR)
     {
-        char chunk[4096];
-        const auto count = ::read (fd, chunk, sizeof (chunk));
-        if (count > 0)
-            destination.append (chunk, static_cast<size_t> (count));
-        else if (count == 0 || errno != EINTR)
-        {
-            // End of file, or EIO once a terminal's other side has closed.
-            ::close (fd);
-            fd = -1;
-        }
+        // End of file, or EIO once a terminal's other side has closed.
+        ::close (fd);
+        fd = -1;
     }
+}
 } // namespace
 
 ToolProcess::ToolProcess (const std::vector<std::string>& arguments, const std::string& workingDirectory,

@@ -9,8 +9,8 @@ namespace orvalis::test
 
 struct ToolResult
 {
-    int exitCode = -1;   // the exit status, or -1 when a signal ended the process
-    int signal = 0;      // the signal that ended it, or 0
+    int exitCode = -1; // the exit status, or -1 when a signal ended the process
+    int signal = 0;    // the signal that ended it, or 0
     std::string out;
     std::string err;
 };

@@ -22,14 +22,14 @@ struct InputFile
 // Every format, channel count and a spread of rates and lengths, down to an
 // empty file and one shorter than the plug-in's latency.
 const std::vector<InputFile> sixteenInputs {
-    { "01-vocal.wav", 2, 48000.0, 24, 9000 },   { "02-bass.wav", 1, 44100.0, 16, 7001 },
-    { "03-keys.aiff", 2, 88200.0, 24, 5000 },   { "04-gtr.flac", 1, 22050.0, 16, 4000 },
-    { "05-pad.ogg", 2, 44100.0, 32, 6000 },     { "06-click.wav", 2, 48000.0, 32, 1 },
-    { "07-empty.wav", 2, 48000.0, 24, 0 },      { "08-hats.wav", 1, 96000.0, 24, 12000 },
-    { "09-snare.flac", 2, 48000.0, 24, 3000 },  { "10-room.wav", 2, 32000.0, 16, 8000 },
-    { "11-lead.aiff", 1, 48000.0, 16, 2500 },   { "12-long.wav", 2, 48000.0, 24, 96000 },
-    { "13-fx.wav", 1, 48000.0, 32, 4444 },      { "14-choir.flac", 2, 96000.0, 24, 6000 },
-    { "15-perc.wav", 2, 176400.0, 24, 10000 },  { "16-sub.wav", 1, 44100.0, 24, 70000 },
+    { "01-vocal.wav", 2, 48000.0, 24, 9000 },  { "02-bass.wav", 1, 44100.0, 16, 7001 },
+    { "03-keys.aiff", 2, 88200.0, 24, 5000 },  { "04-gtr.flac", 1, 22050.0, 16, 4000 },
+    { "05-pad.ogg", 2, 44100.0, 32, 6000 },    { "06-click.wav", 2, 48000.0, 32, 1 },
+    { "07-empty.wav", 2, 48000.0, 24, 0 },     { "08-hats.wav", 1, 96000.0, 24, 12000 },
+    { "09-snare.flac", 2, 48000.0, 24, 3000 }, { "10-room.wav", 2, 32000.0, 16, 8000 },
+    { "11-lead.aiff", 1, 48000.0, 16, 2500 },  { "12-long.wav", 2, 48000.0, 24, 96000 },
+    { "13-fx.wav", 1, 48000.0, 32, 4444 },     { "14-choir.flac", 2, 96000.0, 24, 6000 },
+    { "15-perc.wav", 2, 176400.0, 24, 10000 }, { "16-sub.wav", 1, 44100.0, 24, 70000 },
 };
 
 const std::vector<std::string> batchSettings { "--preset", "KT88", "--set", "drive=0.7", "--block", "100" };
@@ -50,7 +50,8 @@ size_t countOf (const std::string& text, const std::string& part)
 bool hasPartialFile (const juce::File& folder)
 {
     const auto names = folderContents (folder);
-    return std::any_of (names.begin(), names.end(), [] (const std::string& name) { return name.find (".partial-") != std::string::npos; });
+    return std::any_of (names.begin(), names.end(),
+                        [] (const std::string& name) { return name.find (".partial-") != std::string::npos; });
 }
 
 std::vector<std::string> withSettings (std::vector<std::string> arguments)
@@ -132,7 +133,8 @@ TEST_F (BatchTest, SixteenFilesAreTheSingleFileRendersWhateverTheJobCount)
         // The batch's line for the file is the single render's line.
         EXPECT_NE (parallel.out.find (juce::String (single.out).replace ("/single/", "/jobs8/").toStdString()),
                    std::string::npos)
-            << single.out << " not in\n" << parallel.out;
+            << single.out << " not in\n"
+            << parallel.out;
     }
 }
 
@@ -143,10 +145,7 @@ struct BadInputCase
     const char* message;
 };
 
-void PrintTo (const BadInputCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo (const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
 class FailingInput : public BatchTest, public ::testing::WithParamInterface<BadInputCase>
 {
@@ -183,7 +182,8 @@ TEST_P (FailingInput, FailsAloneAndTheOthersAreWritten)
     const auto expectedLine = std::string ("orvalis-render: error: ") + c.argument + ": ";
     EXPECT_EQ (result.err.rfind (expectedLine, 0), 0u) << result.err;
     EXPECT_NE (result.err.find (c.message), std::string::npos) << result.err;
-    EXPECT_NE (result.err.find ("\norvalis-render: error: 1 of 5 files failed; the others were written\n"), std::string::npos)
+    EXPECT_NE (result.err.find ("\norvalis-render: error: 1 of 5 files failed; the others were written\n"),
+               std::string::npos)
         << result.err;
     EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 2) << result.err;
     EXPECT_EQ (countOf (result.out, "wrote "), good.size()) << result.out;
@@ -197,14 +197,13 @@ TEST_P (FailingInput, FailsAloneAndTheOthersAreWritten)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Inputs, FailingInput,
-    ::testing::Values (BadInputCase { "NotAWaveFile", "noise.wav", "cannot read input" },
-                       BadInputCase { "Missing", "absent.wav", "input file not found" },
-                       BadInputCase { "ThreeChannels", "three.wav", "only mono and stereo" },
-                       BadInputCase { "UnknownFormat", "notes.txt", "unknown audio format" },
-                       BadInputCase { "AFolder", "sub", "input is a folder" }),
-    NameOfCase {});
+INSTANTIATE_TEST_SUITE_P (Inputs, FailingInput,
+                          ::testing::Values (BadInputCase { "NotAWaveFile", "noise.wav", "cannot read input" },
+                                             BadInputCase { "Missing", "absent.wav", "input file not found" },
+                                             BadInputCase { "ThreeChannels", "three.wav", "only mono and stereo" },
+                                             BadInputCase { "UnknownFormat", "notes.txt", "unknown audio format" },
+                                             BadInputCase { "AFolder", "sub", "input is a folder" }),
+                          NameOfCase {});
 
 struct RefusedCase
 {
@@ -214,10 +213,7 @@ struct RefusedCase
     int exitCode;
 };
 
-void PrintTo (const RefusedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo (const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 // Valid inputs, an empty output folder holding only a link to one of the
 // inputs, and a plain file: a refused batch must change none of it.
@@ -227,7 +223,9 @@ protected:
     void SetUp() override
     {
         BatchTest::SetUp();
-        writeInputs ({ { "a.wav", 2, 48000.0, 24, 4800 }, { "b.wav", 1, 48000.0, 16, 4800 }, { "c.aiff", 2, 44100.0, 24, 4800 } });
+        writeInputs ({ { "a.wav", 2, 48000.0, 24, 4800 },
+                       { "b.wav", 1, 48000.0, 16, 4800 },
+                       { "c.aiff", 2, 44100.0, 24, 4800 } });
         ASSERT_TRUE (file ("sub").createDirectory().wasOk());
         writeAudioFile (file ("sub/a.flac"), makeMusicLikeSignal (2, 4800, 48000.0), 48000.0, 16);
         guard (file ("sub/a.flac"));
@@ -258,25 +256,35 @@ TEST_P (RefusedBatch, BeforeRenderingAnything)
 INSTANTIATE_TEST_SUITE_P (
     Cases, RefusedBatch,
     ::testing::Values (
-        RefusedCase { "TwoInputsOneOutputName", { "a.wav", "b.wav", "sub/a.flac", "--out-dir", "out" },
-                      "inputs a.wav and sub/a.flac would both be written to", 2 },
-        RefusedCase { "SameInputTwice", { "a.wav", "b.wav", "a.wav", "--out-dir", "out" }, "input a.wav is given twice", 2 },
+        RefusedCase { "TwoInputsOneOutputName",
+                      { "a.wav", "b.wav", "sub/a.flac", "--out-dir", "out" },
+                      "inputs a.wav and sub/a.flac would both be written to",
+                      2 },
+        RefusedCase {
+            "SameInputTwice", { "a.wav", "b.wav", "a.wav", "--out-dir", "out" }, "input a.wav is given twice", 2 },
         RefusedCase { "SameInputByAnotherPath", { "a.wav", "sub/../a.wav", "--out-dir", "out" }, "is given twice", 2 },
         RefusedCase { "OutputIsTheInput", { "b.wav", "a.wav", "--out-dir", "." }, "would be the input itself", 1 },
-        RefusedCase { "OutputIsALinkToAnotherInput", { "a.wav", "c.aiff", "--out-dir", "out" },
-                      "the output for c.aiff would replace the input a.wav", 1 },
+        RefusedCase { "OutputIsALinkToAnotherInput",
+                      { "a.wav", "c.aiff", "--out-dir", "out" },
+                      "the output for c.aiff would replace the input a.wav",
+                      1 },
         RefusedCase { "OutDirMissing", { "a.wav", "b.wav", "--out-dir", "absent" }, "output folder does not exist", 1 },
         RefusedCase { "OutDirIsAFile", { "a.wav", "b.wav", "--out-dir", "notes.txt" }, "--out-dir is not a folder", 1 },
         RefusedCase { "OutDirEmpty", { "a.wav", "--out-dir=" }, "--out-dir needs a value", 2 },
         RefusedCase { "NoInputs", { "--out-dir", "out" }, "missing INPUT files before --out-dir", 2 },
         RefusedCase { "ZeroJobs", { "--jobs", "0", "a.wav", "--out-dir", "out" }, "--jobs takes a whole number", 2 },
-        RefusedCase { "JobsNotANumber", { "--jobs", "many", "a.wav", "--out-dir", "out" }, "--jobs takes a whole number", 2 },
+        RefusedCase {
+            "JobsNotANumber", { "--jobs", "many", "a.wav", "--out-dir", "out" }, "--jobs takes a whole number", 2 },
         RefusedCase { "TooManyJobs", { "--jobs", "257", "a.wav", "--out-dir", "out" }, "from 1 to 256", 2 },
-        RefusedCase { "StateTargetIsAnOutput", { "--save-state", "out/b.wav", "a.wav", "b.wav", "--out-dir", "out" },
-                      "must not be the input or output", 1 },
-        RefusedCase { "OutDirWithDemo", { "--demo", "demo", "--out-dir", "out" }, "--out-dir belongs to rendering files", 2 },
+        RefusedCase { "StateTargetIsAnOutput",
+                      { "--save-state", "out/b.wav", "a.wav", "b.wav", "--out-dir", "out" },
+                      "must not be the input or output",
+                      1 },
+        RefusedCase {
+            "OutDirWithDemo", { "--demo", "demo", "--out-dir", "out" }, "--out-dir belongs to rendering files", 2 },
         RefusedCase { "JobsWithSaveStateOnly", { "--jobs", "2", "--save-state", "s.state" }, "--jobs applies to", 2 },
-        RefusedCase { "ThreeFilesWithoutOutDir", { "a.wav", "b.wav", "c.aiff" }, "several inputs with --out-dir DIR", 2 }),
+        RefusedCase {
+            "ThreeFilesWithoutOutDir", { "a.wav", "b.wav", "c.aiff" }, "several inputs with --out-dir DIR", 2 }),
     NameOfCase {});
 
 class InterruptedBatch : public BatchTest, public ::testing::WithParamInterface<int>
@@ -313,7 +321,8 @@ TEST_P (InterruptedBatch, LeavesNoJobsPartialFile)
     const auto countPartials = [this]
     {
         const auto names = folderContents (file ("out"));
-        return std::count_if (names.begin(), names.end(), [] (const std::string& name) { return name.find (".partial-") != std::string::npos; });
+        return std::count_if (names.begin(), names.end(),
+                              [] (const std::string& name) { return name.find (".partial-") != std::string::npos; });
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while (countPartials() < numJobs && ! process.hasExited() && std::chrono::steady_clock::now() < deadline)
@@ -338,10 +347,7 @@ struct BatchProgressCase
     bool quiet;
 };
 
-void PrintTo (const BatchProgressCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo (const BatchProgressCase& c, std::ostream* os) { *os << c.name; }
 
 class BatchProgress : public BatchTest, public ::testing::WithParamInterface<BatchProgressCase>
 {
@@ -396,7 +402,9 @@ TEST_F (ParallelCommands, DemoFilesDoNotDependOnTheJobCount)
     ASSERT_EQ (names.size(), 8u);
     EXPECT_EQ (folderContents (file ("parallel")), names);
     for (const auto& name : names)
-        EXPECT_TRUE (fileBytes (file ("serial").getChildFile (name)) == fileBytes (file ("parallel").getChildFile (name))) << name;
+        EXPECT_TRUE (fileBytes (file ("serial").getChildFile (name))
+                     == fileBytes (file ("parallel").getChildFile (name)))
+            << name;
     EXPECT_EQ (serial.out, parallel.out);
 }
 

@@ -18,7 +18,8 @@ double largestDifference (const AudioFile& a, const AudioFile& b)
     double largest = 0.0;
     for (int channel = 0; channel < a.samples.getNumChannels(); ++channel)
         for (int n = 0; n < a.samples.getNumSamples(); ++n)
-            largest = std::max (largest, std::abs (static_cast<double> (a.samples.getSample (channel, n)) - b.samples.getSample (channel, n)));
+            largest = std::max (largest, std::abs (static_cast<double> (a.samples.getSample (channel, n))
+                                                   - b.samples.getSample (channel, n)));
     return largest;
 }
 
@@ -67,7 +68,8 @@ TEST_F (Demo, IsTheSameOnEveryRun)
     ASSERT_EQ (run ({ "--quiet", "--demo", "a" }).exitCode, 0);
     ASSERT_EQ (run ({ "--quiet", "--demo", "b" }).exitCode, 0);
     for (const auto& name : { "dry", "kt88", "6sn7gt" })
-        EXPECT_TRUE (fileBytes (file (juce::String ("a/demo-") + name + ".wav")) == fileBytes (file (juce::String ("b/demo-") + name + ".wav")))
+        EXPECT_TRUE (fileBytes (file (juce::String ("a/demo-") + name + ".wav"))
+                     == fileBytes (file (juce::String ("b/demo-") + name + ".wav")))
             << name;
 }
 
@@ -122,8 +124,8 @@ TEST_F (Measure, PowerOffMeasuresNoDistortion)
 
 TEST_F (Measure, OnlyTheSecondHarmonicForAPureSecondSetting)
 {
-    const auto result = run ({ "--measure", "--set", "h2=1", "--set", "h3=0", "--set", "h4=0", "--set", "h5=0",
-                               "--set", "drive=0.5" });
+    const auto result = run (
+        { "--measure", "--set", "h2=1", "--set", "h3=0", "--set", "h4=0", "--set", "h5=0", "--set", "drive=0.5" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
     const auto rows = parseMeasurementTable (result.out);
     ASSERT_EQ (rows.count ("default*"), 1u) << result.out;

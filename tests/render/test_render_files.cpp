@@ -20,11 +20,7 @@ struct FormatCase
     bool expectedFloat;
 };
 
-void PrintTo (const FormatCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
+void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class RenderedFileShape : public ToolTest, public ::testing::WithParamInterface<FormatCase>
 {
@@ -78,11 +74,7 @@ struct NullCase
     int blockSize;
 };
 
-void PrintTo (const NullCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
+void PrintTo (const NullCase& c, std::ostream* os) { *os << c.name; }
 
 class MixZeroRender : public ToolTest, public ::testing::WithParamInterface<NullCase>
 {
@@ -134,7 +126,8 @@ double residualDecibels (const AudioFile& in, const AudioFile& out, int lag, int
         for (int n = start; n < end; ++n)
         {
             const double reference = n - lag >= 0 && n - lag < in.samples.getNumSamples()
-                                         ? in.samples.getSample (channel, n - lag) : 0.0;
+                                         ? in.samples.getSample (channel, n - lag)
+                                         : 0.0;
             const double difference = out.samples.getSample (channel, n) - reference;
             residual += difference * difference;
             signal += reference * reference;
@@ -158,8 +151,10 @@ TEST_P (OversampledMixZeroRender, IsAlignedWithTheInputToTheLastSample)
     juce::AudioBuffer<float> low (2, length);
     for (int channel = 0; channel < 2; ++channel)
         for (int n = 0; n < length; ++n)
-            low.setSample (channel, n, static_cast<float> (0.4 * std::sin (juce::MathConstants<double>::twoPi * (110.0 + 60.0 * channel) * n / rate)
-                                                           + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * n / rate)));
+            low.setSample (channel, n,
+                           static_cast<float> (
+                               0.4 * std::sin (juce::MathConstants<double>::twoPi * (110.0 + 60.0 * channel) * n / rate)
+                               + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * n / rate)));
     writeAudioFile (input, low, rate, 32);
     guard (input);
 
@@ -213,7 +208,8 @@ TEST_P (PresetRender, ChangesTheSoundAndMeasuresAsMeasureSays)
 
     double largestChange = 0.0;
     for (int n = 0; n < dry.samples.getNumSamples(); ++n)
-        largestChange = std::max (largestChange, std::abs (static_cast<double> (wet.samples.getSample (0, n)) - dry.samples.getSample (0, n)));
+        largestChange = std::max (largestChange, std::abs (static_cast<double> (wet.samples.getSample (0, n))
+                                                           - dry.samples.getSample (0, n)));
     EXPECT_GT (largestChange, 1.0e-3);
 
     // One second of whole periods, well after the envelopes have settled.

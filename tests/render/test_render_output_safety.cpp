@@ -79,11 +79,7 @@ struct ProgressCase
     bool barExpected;
 };
 
-void PrintTo (const ProgressCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
+void PrintTo (const ProgressCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgressOutput : public ToolTest, public ::testing::WithParamInterface<ProgressCase>
 {

@@ -59,7 +59,8 @@ TEST_F (StateFiles, StateThenPresetThenChanges)
     file ("saved.state").replaceWithData (block.getData(), block.getSize());
     guard (file ("saved.state"));
 
-    const auto result = run ({ "--state", "saved.state", "--preset", "12ax7", "--set", "h5=0.3", "--save-state", "out.state" });
+    const auto result = run (
+        { "--state", "saved.state", "--preset", "12ax7", "--set", "h5=0.3", "--save-state", "out.state" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
 
     OrvalisAudioProcessor restored;

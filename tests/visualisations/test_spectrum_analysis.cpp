@@ -44,8 +44,9 @@ protected:
         {
             for (int i = 0; i < blockSize; ++i)
             {
-                const auto s = static_cast<float> (amplitude * std::sin (juce::MathConstants<double>::twoPi * hz
-                                                                         * static_cast<double> (sample++) / sampleRate));
+                const auto s = static_cast<float> (
+                    amplitude
+                    * std::sin (juce::MathConstants<double>::twoPi * hz * static_cast<double> (sample++) / sampleRate));
                 buffer.setSample (0, i, s);
                 buffer.setSample (1, i, s);
             }

@@ -27,10 +27,7 @@ constexpr float plotTop = 28.0f;
 constexpr float plotWidth = 445.2f;
 constexpr float plotBottom = 124.0f;
 
-float frequencyX (float hz)
-{
-    return plotLeft + plotWidth * std::log10 (hz / 25.0f) / std::log10 (20000.0f / 25.0f);
-}
+float frequencyX (float hz) { return plotLeft + plotWidth * std::log10 (hz / 25.0f) / std::log10 (20000.0f / 25.0f); }
 
 juce::Image render (juce::Component& component)
 {
@@ -124,14 +121,11 @@ TEST (HarmonicMeters, ReadInDecibelsOnAScaleTheLevelsFill)
         const char* text;
     };
     const Case cases[] {
-        { 0.0f, 0.0f, "-" },
-        { 0.0001f, 0.0f, "-" },          // below the scale
-        { 0.000317f, 0.0f, "-70" },      // the scale's floor
-        { 0.0005f, 0.0662f, "-66" },     // near the 6SN7GT preset's 5th
-        { 0.01f, 0.5f, "-40" },
-        { 0.0447f, 0.7175f, "-27" },     // the 2nd at the default settings
-        { 0.1f, 0.8333f, "-20" },
-        { 0.36f, 1.0f, "-9" },           // the most any order reaches
+        { 0.0f, 0.0f, "-" },         { 0.0001f, 0.0f, "-" },      // below the scale
+        { 0.000317f, 0.0f, "-70" },                               // the scale's floor
+        { 0.0005f, 0.0662f, "-66" },                              // near the 6SN7GT preset's 5th
+        { 0.01f, 0.5f, "-40" },      { 0.0447f, 0.7175f, "-27" }, // the 2nd at the default settings
+        { 0.1f, 0.8333f, "-20" },    { 0.36f, 1.0f, "-9" },       // the most any order reaches
     };
     for (const auto& c : cases)
     {

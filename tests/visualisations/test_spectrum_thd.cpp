@@ -28,7 +28,8 @@ TEST (SpectrumThdEstimate, EveryPresetMatchesTheFigureInItsDescription)
     for (const auto& preset : getTubePresets())
     {
         const auto levels = estimateHarmonicLevels (preset.values);
-        EXPECT_DOUBLE_EQ (std::round (levels.thdPercent * 10.0) / 10.0, promisedThd (preset.description)) << preset.name;
+        EXPECT_DOUBLE_EQ (std::round (levels.thdPercent * 10.0) / 10.0, promisedThd (preset.description))
+            << preset.name;
     }
 }
 
@@ -82,7 +83,8 @@ TEST (SpectrumThdEstimate, BadgeColourThresholdsAreStrict)
         p.bypassed = c.bypassed;
         HarmonicLevels levels;
         levels.thdPercent = c.thd;
-        EXPECT_EQ (SpectrumAndCurveDisplay::thdBadgeColour (p, levels), c.colour) << c.thd << (c.bypassed ? " bypassed" : "");
+        EXPECT_EQ (SpectrumAndCurveDisplay::thdBadgeColour (p, levels), c.colour)
+            << c.thd << (c.bypassed ? " bypassed" : "");
     }
 }
 

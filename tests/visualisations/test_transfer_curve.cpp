@@ -103,9 +103,12 @@ TEST (TransferCurve, ModeLabelCases)
 
 TEST (TransferCurve, ColourFollowsTheOddShareOfTheAmounts)
 {
-    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f)), palette::evenAmber);
-    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 1.0f, 0.0f, 0.5f, 0.0f, 1.0f)), palette::evenAmber);
-    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 0.0f, 0.2f, 0.0f, 0.1f, 1.0f)), palette::oddOrange);
+    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f)),
+               palette::evenAmber);
+    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 1.0f, 0.0f, 0.5f, 0.0f, 1.0f)),
+               palette::evenAmber);
+    EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 0.0f, 0.2f, 0.0f, 0.1f, 1.0f)),
+               palette::oddOrange);
     EXPECT_EQ (SpectrumAndCurveDisplay::transferCurveColour (amounts (1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 1.0f)),
                juce::Colour (palette::evenAmber).interpolatedWith (juce::Colour (palette::oddOrange), 0.5f).getARGB());
 }

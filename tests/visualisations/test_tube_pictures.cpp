@@ -20,14 +20,11 @@ constexpr int pictureWidth = 260;
 constexpr int pictureHeight = 340;
 
 // File stems in the order of the tube table.
-constexpr std::array<const char*, TubeVisualComponent::numTubes> stems { "300b", "el34", "kt88", "12ax7",
-                                                                          "2a3", "6l6gc", "6sn7" };
+constexpr std::array<const char*, TubeVisualComponent::numTubes> stems { "300b", "el34",  "kt88", "12ax7",
+                                                                         "2a3",  "6l6gc", "6sn7" };
 constexpr std::array<const char*, 3> roles { "dark", "lit", "bloom" };
 
-juce::File pictureFolder()
-{
-    return juce::File (ORVALIS_SOURCE_ROOT).getChildFile ("resources/tubes");
-}
+juce::File pictureFolder() { return juce::File (ORVALIS_SOURCE_ROOT).getChildFile ("resources/tubes"); }
 
 juce::File pictureFile (const char* stem, const char* role)
 {
@@ -39,10 +36,7 @@ juce::Image loadPicture (const char* stem, const char* role)
     return juce::ImageFileFormat::loadFrom (pictureFile (stem, role));
 }
 
-int alphaAt (const juce::Image::BitmapData& data, int x, int y)
-{
-    return data.getPixelColour (x, y).getAlpha();
-}
+int alphaAt (const juce::Image::BitmapData& data, int x, int y) { return data.getPixelColour (x, y).getAlpha(); }
 
 // Luminance that lighting the heaters adds to each pixel, weighted by the
 // pixel's coverage.
@@ -61,8 +55,8 @@ std::vector<float> glowDifference (const juce::Image& dark, const juce::Image& l
             const float r = juce::jmax (0.0f, l.getFloatRed() - d.getFloatRed());
             const float g = juce::jmax (0.0f, l.getFloatGreen() - d.getFloatGreen());
             const float b = juce::jmax (0.0f, l.getFloatBlue() - d.getFloatBlue());
-            difference[static_cast<size_t> (y * dark.getWidth() + x)] =
-                coverage * (0.2126f * r + 0.7152f * g + 0.0722f * b);
+            difference[static_cast<size_t> (y * dark.getWidth() + x)] = coverage
+                                                                        * (0.2126f * r + 0.7152f * g + 0.0722f * b);
         }
     }
     return difference;

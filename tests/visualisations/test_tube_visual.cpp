@@ -217,9 +217,9 @@ TEST_F (TubeVisualTest, LayersFollowTheGlowLevel)
         bool glows, lit, bloom, halo;
     };
     const Case cases[] {
-        { 0.0f, false, false, false, false },  { 0.015f, false, true, false, false },
-        { 0.03f, true, true, false, false },   { 0.3f, true, true, true, false },
-        { 0.6f, true, true, true, true },      { 1.1f, true, true, true, true },
+        { 0.0f, false, false, false, false }, { 0.015f, false, true, false, false },
+        { 0.03f, true, true, false, false },  { 0.3f, true, true, true, false },
+        { 0.6f, true, true, true, true },     { 1.1f, true, true, true, true },
     };
 
     tube.tubeIndex = 0; // a triode: no beam glow among the radial fills
@@ -293,7 +293,8 @@ TEST_F (TubeVisualTest, BeamGlowOnlyForBeamTubesAboveAThird)
 TEST_F (TubeVisualTest, BeamGlowStrengthensWithTheGlowAndStopsAtFull)
 {
     tube.tubeIndex = 1;
-    const auto beamAlpha = [this] (float glow) {
+    const auto beamAlpha = [this] (float glow)
+    {
         tube.glow = glow;
         for (const auto& fill : paint (tube).fills)
             if (gradientUses (fill, juce::Colour (0xFF4DA6FFu)))
@@ -540,10 +541,18 @@ TEST_F (TubeVisualTest, CachedFramesFollowEveryChangeOfState)
         { "flicker", [] (TubeVisualComponent& t) { t.flickerPhase = 1.3f; } },
         { "odd balance", [] (TubeVisualComponent& t) { t.oddBalance = 0.8f; } },
         { "other tube", [] (TubeVisualComponent& t) { t.tubeIndex = 4; } },
-        { "power off", [] (TubeVisualComponent& t) { t.powerOff = true; t.glow = 0.0f; } },
-        { "power on again", [] (TubeVisualComponent& t) { t.powerOff = false; t.glow = 0.9f; } },
+        { "power off", [] (TubeVisualComponent& t)
+          {
+        t.powerOff = true;
+        t.glow = 0.0f;
+         } },
+        { "power on again", [] (TubeVisualComponent& t)
+          {
+        t.powerOff = false;
+        t.glow = 0.9f;
+         } },
         { "resized", [] (TubeVisualComponent& t) { t.setSize (150, 260); } },
-    };
+        };
 
     tube.glow = 0.5f;
     for (const auto& step : steps)
@@ -565,7 +574,8 @@ TEST_F (TubeVisualTest, CachedFramesFollowEveryChangeOfState)
             juce::Point<int> worst;
             for (int y = 0; y < fresh.getHeight(); ++y)
                 for (int x = 0; x < fresh.getWidth(); ++x)
-                    if (const int d = largestChannelStep (cached.getPixelAt (x, y), fresh.getPixelAt (x, y)); d > largest)
+                    if (const int d = largestChannelStep (cached.getPixelAt (x, y), fresh.getPixelAt (x, y));
+                        d > largest)
                     {
                         largest = d;
                         worst = { x, y };

@@ -88,7 +88,8 @@ Difference compare (const juce::Image& actual, const juce::Image& reference, flo
     {
         for (int x = 0; x < reference.getWidth(); ++x)
         {
-            const juce::Point<float> at ((static_cast<float> (x) + 0.5f) / scale, (static_cast<float> (y) + 0.5f) / scale);
+            const juce::Point<float> at ((static_cast<float> (x) + 0.5f) / scale,
+                                         (static_cast<float> (y) + 0.5f) / scale);
             if (exclusions.contains (at))
                 continue;
             const auto a = actual.getPixelAt (x, y);
@@ -159,10 +160,8 @@ struct TubeScene
 };
 
 constexpr TubeScene tubeScenes[] {
-    { "tube-300b-off", 0, 0.0f, 0.15f, true },
-    { "tube-el34-low", 1, 0.3f, 0.1f, false },
-    { "tube-kt88-half", 2, 0.55f, 0.4f, false },
-    { "tube-12ax7-full", 3, 1.0f, 0.0f, false },
+    { "tube-300b-off", 0, 0.0f, 0.15f, true },   { "tube-el34-low", 1, 0.3f, 0.1f, false },
+    { "tube-kt88-half", 2, 0.55f, 0.4f, false }, { "tube-12ax7-full", 3, 1.0f, 0.0f, false },
     { "tube-6l6gc-hot", 5, 1.15f, 0.9f, false },
 };
 
@@ -251,12 +250,12 @@ TEST (VisualReferences, AnalysisStripLooksAsBefore)
         { "strip-split-driven", true,
           [] (test::ProcessorDriver& d)
           {
-              d.processor.applyPreset (5);
-              d.setPlain (ParameterIDs::drive, 0.9f);
-              d.setPlain (ParameterIDs::h5, 0.5f);
-          } },
+        d.processor.applyPreset (5);
+        d.setPlain (ParameterIDs::drive, 0.9f);
+        d.setPlain (ParameterIDs::h5, 0.5f);
+         } },
         { "strip-normal-power-off", false, [] (test::ProcessorDriver& d) { d.setPlain (ParameterIDs::power, 0.0f); } },
-    };
+        };
 
     for (const auto& scene : scenes)
     {

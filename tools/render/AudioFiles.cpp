@@ -7,12 +7,14 @@ namespace orvalis::render
 
 namespace
 {
-    const char* const supportedFormats = "WAV, AIFF, FLAC or Ogg Vorbis";
+const char* const supportedFormats = "WAV, AIFF, FLAC or Ogg Vorbis";
 } // namespace
 
 std::optional<std::pair<dev_t, ino_t>> fileIdentity (const juce::File& file)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
         return std::nullopt;
     return std::make_pair (status.st_dev, status.st_ino);
@@ -86,8 +88,8 @@ int outputBitDepth (BitDepth requested, const juce::AudioFormatReader* input)
 {
     switch (requested)
     {
-        case BitDepth::int16:   return 16;
-        case BitDepth::int24:   return 24;
+        case BitDepth::int16: return 16;
+        case BitDepth::int24: return 24;
         case BitDepth::float32: return 32;
         case BitDepth::asInput: break;
     }
@@ -111,7 +113,8 @@ juce::Result createWavWriter (const juce::File& file, double sampleRate, int num
 {
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     if (stream->failedToOpen())
-        return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
+        return juce::Result::fail ("cannot write " + file.getFullPathName() + ": "
+                                   + stream->getStatus().getErrorMessage());
 
     juce::WavAudioFormat wav;
     writer.reset (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), bits, {}, 0));
@@ -128,12 +131,11 @@ juce::Result verifyWav (const juce::File& file, double sampleRate, int numChanne
 {
     juce::WavAudioFormat wav;
     auto stream = file.createInputStream();
-    const std::unique_ptr<juce::AudioFormatReader> reader (stream != nullptr ? wav.createReaderFor (stream.release(), true)
-                                                                             : nullptr);
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        stream != nullptr ? wav.createReaderFor (stream.release(), true) : nullptr);
     const bool complete = reader != nullptr && reader->sampleRate == sampleRate
                           && static_cast<int> (reader->numChannels) == numChannels
-                          && static_cast<int> (reader->bitsPerSample) == bits
-                          && reader->lengthInSamples == numSamples;
+                          && static_cast<int> (reader->bitsPerSample) == bits && reader->lengthInSamples == numSamples;
     return complete ? juce::Result::ok()
                     : juce::Result::fail ("writing the output failed (disk full?): " + file.getFullPathName());
 }

@@ -12,26 +12,26 @@ namespace orvalis::render
 
 namespace
 {
-    // The length of every input that can be opened, for a bar that moves
-    // evenly over inputs of different lengths. Only headers are read.
-    std::vector<juce::int64> inputLengths (const std::vector<BatchItem>& items)
+// The length of every input that can be opened, for a bar that moves
+// evenly over inputs of different lengths. Only headers are read.
+std::vector<juce::int64> inputLengths (const std::vector<BatchItem>& items)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::vector<juce::int64> lengths;
+    lengths.reserve (items.size());
+    for (const auto& item : items)
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::vector<juce::int64> lengths;
-        lengths.reserve (items.size());
-        for (const auto& item : items)
-        {
-            std::unique_ptr<juce::AudioFormatReader> reader;
-            lengths.push_back (openInput (formats, item.input, reader).wasOk() ? reader->lengthInSamples : 0);
-        }
-        return lengths;
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        lengths.push_back (openInput (formats, item.input, reader).wasOk() ? reader->lengthInSamples : 0);
     }
+    return lengths;
+}
 
-    juce::String fileCount (size_t count)
-    {
-        return juce::String (static_cast<int> (count)) + (count == 1 ? " file" : " files");
-    }
+juce::String fileCount (size_t count)
+{
+    return juce::String (static_cast<int> (count)) + (count == 1 ? " file" : " files");
+}
 } // namespace
 
 juce::File batchOutputFor (const juce::File& input, const juce::File& folder)
@@ -110,8 +110,8 @@ juce::Result checkBatchFiles (const juce::File& folder, const std::vector<BatchI
     return juce::Result::ok();
 }
 
-std::vector<juce::Result> renderBatch (const std::vector<BatchItem>& items, const FileRenderRequest& common, int numJobs,
-                                       const BatchFileFinished& finished, ProgressBar* bar)
+std::vector<juce::Result> renderBatch (const std::vector<BatchItem>& items, const FileRenderRequest& common,
+                                       int numJobs, const BatchFileFinished& finished, ProgressBar* bar)
 {
     const auto count = items.size();
     ProgressBar noBar ({}, false);
@@ -181,18 +181,19 @@ int runBatchCommand (const Options& options, const Settings& settings)
 
     size_t failures = 0;
     ProgressBar bar ("rendering", ! options.quiet);
-    renderBatch (items, common, jobs,
-                 [&] (const BatchItem& item, const juce::Result& result, const FileRenderSummary& summary)
-                 {
-                     if (result.failed())
-                     {
-                         ++failures;
-                         reportError (juce::Result::fail (item.argument + ": " + result.getErrorMessage()), exitFailure);
-                     }
-                     else if (! options.quiet)
-                         printLine (stdout, describeRenderedFile (item.output, summary, settings));
-                 },
-                 &bar);
+    renderBatch (
+        items, common, jobs,
+        [&] (const BatchItem& item, const juce::Result& result, const FileRenderSummary& summary)
+        {
+        if (result.failed())
+        {
+            ++failures;
+            reportError (juce::Result::fail (item.argument + ": " + result.getErrorMessage()), exitFailure);
+        }
+        else if (! options.quiet)
+            printLine (stdout, describeRenderedFile (item.output, summary, settings));
+        },
+        &bar);
     bar.finish();
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
@@ -203,8 +204,9 @@ int runBatchCommand (const Options& options, const Settings& settings)
                                + (jobs == 1 ? " job" : " jobs"));
 
     if (failures > 0)
-        return reportError (juce::Result::fail (juce::String (static_cast<int> (failures)) + " of " + fileCount (items.size())
-                                                + " failed" + (failures < items.size() ? "; the others were written" : "")),
+        return reportError (juce::Result::fail (juce::String (static_cast<int> (failures)) + " of "
+                                                + fileCount (items.size()) + " failed"
+                                                + (failures < items.size() ? "; the others were written" : "")),
                             exitFailure);
 
     if (savesState)

@@ -28,15 +28,15 @@ juce::Result planBatch (const juce::StringArray& arguments, const juce::File& fo
 // output that would replace one of the batch's inputs.
 juce::Result checkBatchFiles (const juce::File& folder, const std::vector<BatchItem>& items);
 
-using BatchFileFinished = std::function<void (const BatchItem& item, const juce::Result& result,
-                                              const FileRenderSummary& summary)>;
+using BatchFileFinished =
+    std::function<void (const BatchItem& item, const juce::Result& result, const FileRenderSummary& summary)>;
 
 // Renders every item with the request's settings, block size and bit depth,
 // each through a processor and format manager of its own, on up to numJobs
 // threads. A failed item fails alone. finished is called on the calling
 // thread as each item ends; the bar, when given, shows the whole batch.
-std::vector<juce::Result> renderBatch (const std::vector<BatchItem>& items, const FileRenderRequest& common, int numJobs,
-                                       const BatchFileFinished& finished, ProgressBar* bar);
+std::vector<juce::Result> renderBatch (const std::vector<BatchItem>& items, const FileRenderRequest& common,
+                                       int numJobs, const BatchFileFinished& finished, ProgressBar* bar);
 
 // The batch command: plans, checks, renders, prints a line per file and a
 // total, and returns the exit status.

@@ -5,104 +5,100 @@ namespace orvalis::render
 
 namespace
 {
-    juce::Result fail (const juce::String& message)
-    {
-        return juce::Result::fail (message);
-    }
+juce::Result fail (const juce::String& message) { return juce::Result::fail (message); }
 
-    bool takesValue (const juce::String& option)
-    {
-        static const juce::StringArray withValue { "--demo", "--preset", "--set", "--state",
-                                                   "--save-state", "--block", "--bits",
-                                                   "--out-dir", "--jobs" };
-        return withValue.contains (option);
-    }
+bool takesValue (const juce::String& option)
+{
+    static const juce::StringArray withValue { "--demo",  "--preset", "--set",     "--state", "--save-state",
+                                               "--block", "--bits",   "--out-dir", "--jobs" };
+    return withValue.contains (option);
+}
 
-    juce::Result parseBlockSize (const juce::String& text, int& blockSize)
-    {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 6
-            || trimmed.getIntValue() < 1 || trimmed.getIntValue() > maximumBlockSize)
-            return fail ("--block takes a whole number of samples from 1 to " + juce::String (maximumBlockSize)
-                         + ", got '" + text + "'");
-        blockSize = trimmed.getIntValue();
-        return juce::Result::ok();
-    }
+juce::Result parseBlockSize (const juce::String& text, int& blockSize)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 6 || trimmed.getIntValue() < 1
+        || trimmed.getIntValue() > maximumBlockSize)
+        return fail ("--block takes a whole number of samples from 1 to " + juce::String (maximumBlockSize) + ", got '"
+                     + text + "'");
+    blockSize = trimmed.getIntValue();
+    return juce::Result::ok();
+}
 
-    juce::Result parseJobs (const juce::String& text, int& jobs)
-    {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 4
-            || trimmed.getIntValue() < 1 || trimmed.getIntValue() > maximumJobs)
-            return fail ("--jobs takes a whole number of jobs from 1 to " + juce::String (maximumJobs) + ", got '"
-                         + text + "'");
-        jobs = trimmed.getIntValue();
-        return juce::Result::ok();
-    }
+juce::Result parseJobs (const juce::String& text, int& jobs)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 4 || trimmed.getIntValue() < 1
+        || trimmed.getIntValue() > maximumJobs)
+        return fail ("--jobs takes a whole number of jobs from 1 to " + juce::String (maximumJobs) + ", got '" + text
+                     + "'");
+    jobs = trimmed.getIntValue();
+    return juce::Result::ok();
+}
 
-    juce::Result parseBits (const juce::String& text, BitDepth& bits)
-    {
-        if (text == "16")
-            bits = BitDepth::int16;
-        else if (text == "24")
-            bits = BitDepth::int24;
-        else if (text == "32f")
-            bits = BitDepth::float32;
-        else
-            return fail ("--bits takes 16, 24 or 32f, got '" + text + "'");
-        return juce::Result::ok();
-    }
+juce::Result parseBits (const juce::String& text, BitDepth& bits)
+{
+    if (text == "16")
+        bits = BitDepth::int16;
+    else if (text == "24")
+        bits = BitDepth::int24;
+    else if (text == "32f")
+        bits = BitDepth::float32;
+    else
+        return fail ("--bits takes 16, 24 or 32f, got '" + text + "'");
+    return juce::Result::ok();
+}
 
-    juce::Result parseAssignment (const juce::String& text, std::vector<ParameterAssignment>& assignments)
-    {
-        const int equals = text.indexOfChar ('=');
-        if (equals <= 0)
-            return fail ("--set takes id=value (for example drive=0.5), got '" + text + "'");
-        assignments.push_back ({ text.substring (0, equals).trim(), text.substring (equals + 1).trim() });
-        return juce::Result::ok();
-    }
+juce::Result parseAssignment (const juce::String& text, std::vector<ParameterAssignment>& assignments)
+{
+    const int equals = text.indexOfChar ('=');
+    if (equals <= 0)
+        return fail ("--set takes id=value (for example drive=0.5), got '" + text + "'");
+    assignments.push_back ({ text.substring (0, equals).trim(), text.substring (equals + 1).trim() });
+    return juce::Result::ok();
+}
 
-    juce::Result applyOption (const juce::String& option, const juce::String& value, Options& options,
-                              bool& demo, bool& measure)
+juce::Result applyOption (const juce::String& option, const juce::String& value, Options& options, bool& demo,
+                          bool& measure)
+{
+    if (option == "--demo")
     {
-        if (option == "--demo")
-        {
-            if (value.isEmpty())
-                return fail ("--demo takes an output folder");
-            demo = true;
-            options.demoDirectory = value;
-        }
-        else if (option == "--preset")
-            options.preset = value;
-        else if (option == "--set")
-            return parseAssignment (value, options.assignments);
-        else if (option == "--state")
-            options.stateFile = value;
-        else if (option == "--save-state")
-            options.saveStateFile = value;
-        else if (option == "--block")
-            return parseBlockSize (value, options.blockSize);
-        else if (option == "--bits")
-            return parseBits (value, options.bits);
-        else if (option == "--out-dir")
-            options.outputDirectory = value;
-        else if (option == "--jobs")
-            return parseJobs (value, options.jobs);
-        else if (option == "--measure")
-            measure = true;
-        else if (option == "--all-presets")
-            options.allPresets = true;
-        else if (option == "--quiet" || option == "-q")
-            options.quiet = true;
-        else
-            return fail ("unknown option " + option + " (see --help)");
-        return juce::Result::ok();
+        if (value.isEmpty())
+            return fail ("--demo takes an output folder");
+        demo = true;
+        options.demoDirectory = value;
     }
+    else if (option == "--preset")
+        options.preset = value;
+    else if (option == "--set")
+        return parseAssignment (value, options.assignments);
+    else if (option == "--state")
+        options.stateFile = value;
+    else if (option == "--save-state")
+        options.saveStateFile = value;
+    else if (option == "--block")
+        return parseBlockSize (value, options.blockSize);
+    else if (option == "--bits")
+        return parseBits (value, options.bits);
+    else if (option == "--out-dir")
+        options.outputDirectory = value;
+    else if (option == "--jobs")
+        return parseJobs (value, options.jobs);
+    else if (option == "--measure")
+        measure = true;
+    else if (option == "--all-presets")
+        options.allPresets = true;
+    else if (option == "--quiet" || option == "-q")
+        options.quiet = true;
+    else
+        return fail ("unknown option " + option + " (see --help)");
+    return juce::Result::ok();
+}
 
-    juce::Result checkEmpty (const juce::String& option, const juce::String& value, const juce::String& reason)
-    {
-        return value.isEmpty() ? juce::Result::ok() : fail (option + " cannot be used " + reason);
-    }
+juce::Result checkEmpty (const juce::String& option, const juce::String& value, const juce::String& reason)
+{
+    return value.isEmpty() ? juce::Result::ok() : fail (option + " cannot be used " + reason);
+}
 } // namespace
 
 juce::Result parseCommandLine (const juce::StringArray& arguments, Options& options)
@@ -168,8 +164,8 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, Options& opti
     if (demo || measure)
     {
         if (! positionals.isEmpty())
-            return fail ("unexpected argument '" + positionals[0] + "': "
-                         + (demo ? "--demo takes only its output folder" : "--measure reads no files"));
+            return fail ("unexpected argument '" + positionals[0]
+                         + "': " + (demo ? "--demo takes only its output folder" : "--measure reads no files"));
     }
 
     if (options.allPresets && ! measure)

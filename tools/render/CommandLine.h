@@ -37,8 +37,8 @@ struct Options
     Mode mode = Mode::help;
     juce::String input;
     juce::String output;
-    juce::StringArray inputs;       // the batch form's inputs, as typed
-    juce::String outputDirectory;   // the batch form's --out-dir
+    juce::StringArray inputs;     // the batch form's inputs, as typed
+    juce::String outputDirectory; // the batch form's --out-dir
     juce::String demoDirectory;
     juce::String preset;
     std::vector<ParameterAssignment> assignments;

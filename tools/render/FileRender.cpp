@@ -28,7 +28,8 @@ juce::Result writeRenderedWav (OrvalisAudioProcessor& processor, const SignalFor
     return verifyWav (pending.getTemporary(), format.sampleRate, format.numChannels, bits, format.numSamples);
 }
 
-juce::Result renderFile (juce::AudioFormatManager& formats, const FileRenderRequest& request, FileRenderSummary& summary)
+juce::Result renderFile (juce::AudioFormatManager& formats, const FileRenderRequest& request,
+                         FileRenderSummary& summary)
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (auto result = openInput (formats, request.input, reader); result.failed())
@@ -59,9 +60,10 @@ juce::String describeRenderedFile (const juce::File& output, const FileRenderSum
     const auto seconds = static_cast<double> (summary.format.numSamples) / summary.format.sampleRate;
     juce::String line;
     line << "wrote " << output.getFullPathName() << ": " << juce::String (seconds, 2) << " s, "
-         << juce::String (summary.format.sampleRate, 0) << " Hz, " << (summary.format.numChannels == 1 ? "mono" : "stereo")
-         << ", " << describeBitDepth (summary.bits) << ", settings " << describeSettings (settings) << ", latency of "
-         << summary.latencySamples << " samples removed";
+         << juce::String (summary.format.sampleRate, 0) << " Hz, "
+         << (summary.format.numChannels == 1 ? "mono" : "stereo") << ", " << describeBitDepth (summary.bits)
+         << ", settings " << describeSettings (settings) << ", latency of " << summary.latencySamples
+         << " samples removed";
     return line;
 }
 

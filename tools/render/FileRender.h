@@ -29,7 +29,8 @@ struct FileRenderSummary
 // settings. The output appears under its name only when it is complete.
 // Calls on different threads are independent as long as each has its own
 // format manager.
-juce::Result renderFile (juce::AudioFormatManager& formats, const FileRenderRequest& request, FileRenderSummary& summary);
+juce::Result renderFile (juce::AudioFormatManager& formats, const FileRenderRequest& request,
+                         FileRenderSummary& summary);
 
 // Renders a signal into a WAV under the pending file's temporary name and
 // checks the header of what was written; the caller commits it.
@@ -39,6 +40,7 @@ juce::Result writeRenderedWav (OrvalisAudioProcessor& processor, const SignalFor
 
 // "wrote OUTPUT: 2.00 s, 48000 Hz, stereo, 24-bit, settings KT88, latency of
 // 5 samples removed"
-juce::String describeRenderedFile (const juce::File& output, const FileRenderSummary& summary, const Settings& settings);
+juce::String describeRenderedFile (const juce::File& output, const FileRenderSummary& summary,
+                                   const Settings& settings);
 
 } // namespace orvalis::render

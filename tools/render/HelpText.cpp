@@ -12,32 +12,32 @@ namespace orvalis::render
 
 namespace
 {
-    juce::String parameterLines()
+juce::String parameterLines()
+{
+    juce::String lines;
+    for (const auto& info : parameterTable)
     {
-        juce::String lines;
-        for (const auto& info : parameterTable)
-        {
-            juce::String values;
-            if (info.isSwitch())
-                values << "0 or 1 (off/on), default " << (info.defaultValue >= 0.5f ? "1" : "0");
-            else
-                values << rangeText (info) << ", default " << juce::String (info.defaultValue);
+        juce::String values;
+        if (info.isSwitch())
+            values << "0 or 1 (off/on), default " << (info.defaultValue >= 0.5f ? "1" : "0");
+        else
+            values << rangeText (info) << ", default " << juce::String (info.defaultValue);
 
-            lines << "    " << juce::String (info.id).paddedRight (' ', 14) << juce::String (info.name).paddedRight (' ', 22)
-                  << values << "\n";
-        }
-        return lines;
+        lines << "    " << juce::String (info.id).paddedRight (' ', 14)
+              << juce::String (info.name).paddedRight (' ', 22) << values << "\n";
     }
+    return lines;
+}
 
-    juce::String presetLines()
-    {
-        juce::String lines;
-        const auto& presets = getTubePresets();
-        for (int i = 0; i < numTubePresets; ++i)
-            lines << "    " << juce::String (i) << "  " << tubeName (i).paddedRight (' ', 8) << presets[static_cast<size_t> (i)].name
-                  << "\n";
-        return lines;
-    }
+juce::String presetLines()
+{
+    juce::String lines;
+    const auto& presets = getTubePresets();
+    for (int i = 0; i < numTubePresets; ++i)
+        lines << "    " << juce::String (i) << "  " << tubeName (i).paddedRight (' ', 8)
+              << presets[static_cast<size_t> (i)].name << "\n";
+    return lines;
+}
 } // namespace
 
 juce::String helpText()
@@ -80,14 +80,21 @@ juce::String helpText()
             "                    the standalone application's \"Save current state...\")\n"
             "  --save-state FILE also write the final settings as a state block\n"
             "  --out-dir DIR     render every input into DIR, an existing folder (see above)\n"
-            "  --jobs N          files rendered (or presets measured) at once, 1 to " << maximumJobs << "\n"
-            "                    (default: one per core, here " << availableCores() << "); applies to\n"
+            "  --jobs N          files rendered (or presets measured) at once, 1 to "
+         << maximumJobs
+         << "\n"
+            "                    (default: one per core, here "
+         << availableCores()
+         << "); applies to\n"
             "                    --out-dir, --demo and --measure --all-presets\n"
-            "  --block N         host block size in samples, 1 to " << maximumBlockSize << " (default 512)\n"
+            "  --block N         host block size in samples, 1 to "
+         << maximumBlockSize
+         << " (default 512)\n"
             "  --bits 16|24|32f  output sample format (default: the input's; 24 for --demo;\n"
             "                    floating-point and 32-bit input is written as 32f)\n"
             "  --measure         print measured THD and 2nd to 5th harmonic levels of a "
-         << juce::String (juce::roundToInt (testToneFrequency / 1000.0)) << " kHz\n"
+         << juce::String (juce::roundToInt (testToneFrequency / 1000.0))
+         << " kHz\n"
             "                    test tone at "
          << juce::String (juce::roundToInt (juce::Decibels::gainToDecibels (testToneAmplitude)))
          << " dBFS, next to the THD the window's badge estimates\n"

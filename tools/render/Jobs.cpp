@@ -16,23 +16,23 @@ namespace orvalis::render
 
 namespace
 {
-    constexpr auto tickInterval = std::chrono::milliseconds (100);
+constexpr auto tickInterval = std::chrono::milliseconds (100);
 
-    juce::Result runOne (const JobWork& work, int index)
+juce::Result runOne (const JobWork& work, int index)
+{
+    try
     {
-        try
-        {
-            return work (index);
-        }
-        catch (const std::exception& e)
-        {
-            return juce::Result::fail (juce::String ("internal error: ") + e.what());
-        }
-        catch (...)
-        {
-            return juce::Result::fail ("internal error");
-        }
+        return work (index);
     }
+    catch (const std::exception& e)
+    {
+        return juce::Result::fail (juce::String ("internal error: ") + e.what());
+    }
+    catch (...)
+    {
+        return juce::Result::fail ("internal error");
+    }
+}
 } // namespace
 
 int availableCores()
@@ -44,10 +44,7 @@ int availableCores()
     return std::max (1, static_cast<int> (std::thread::hardware_concurrency()));
 }
 
-int jobCountFor (int requested)
-{
-    return requested > 0 ? requested : availableCores();
-}
+int jobCountFor (int requested) { return requested > 0 ? requested : availableCores(); }
 
 std::vector<juce::Result> runJobs (int count, int numJobs, const JobWork& work, const JobFinished& finished,
                                    const JobTick& tick)

@@ -21,7 +21,8 @@ HarmonicAnalysis analyseHarmonics (const float* samples, int numSamples, double 
     std::array<double, 5> amplitudes {};
     for (size_t order = 1; order <= amplitudes.size(); ++order)
     {
-        const double step = juce::MathConstants<double>::twoPi * fundamentalHz * static_cast<double> (order) / sampleRate;
+        const double step = juce::MathConstants<double>::twoPi * fundamentalHz * static_cast<double> (order)
+                            / sampleRate;
         std::complex<double> sum;
         for (int n = 0; n < numSamples; ++n)
             sum += static_cast<double> (samples[n]) * std::polar (1.0, -step * n);
@@ -78,11 +79,12 @@ juce::String formatMeasurementTable (const std::vector<MeasurementRow>& rows)
     table << "Harmonics of a " << juce::String (juce::roundToInt (testToneFrequency / 1000.0)) << " kHz sine at "
           << juce::String (juce::roundToInt (juce::Decibels::gainToDecibels (testToneAmplitude))) << " dBFS ("
           << juce::String (juce::roundToInt (testToneSampleRate / 1000.0)) << " kHz, mono), measured over "
-          << juce::String (juce::roundToInt (analysisSeconds)) << " s after " << juce::String (juce::roundToInt (settleSeconds))
-          << " s of settling.\n"
+          << juce::String (juce::roundToInt (analysisSeconds)) << " s after "
+          << juce::String (juce::roundToInt (settleSeconds)) << " s of settling.\n"
           << "Levels are relative to the fundamental; 'badge %' is the THD the window's badge shows.\n\n";
 
-    table << juce::String ("setting").paddedRight (' ', 10) << "   THD %  badge %    2nd %    3rd %    4th %    5th %\n";
+    table << juce::String ("setting").paddedRight (' ', 10)
+          << "   THD %  badge %    2nd %    3rd %    4th %    5th %\n";
 
     bool anyChanged = false;
     for (const auto& row : rows)

@@ -19,79 +19,76 @@ namespace orvalis::render
 
 namespace
 {
-    // Every temporary still pending, by path. Files are created, renamed and
-    // deleted under the lock together with their entry, so the interrupt
-    // thread, which takes the lock too, never sees a file without its entry
-    // or an entry whose file was already renamed. It is never destroyed: the
-    // interrupt thread may use it until the very end of the process.
-    struct PendingRegistry
-    {
-        std::mutex lock;
-        std::vector<std::string> paths;
-    };
+// Every temporary still pending, by path. Files are created, renamed and
+// deleted under the lock together with their entry, so the interrupt
+// thread, which takes the lock too, never sees a file without its entry
+// or an entry whose file was already renamed. It is never destroyed: the
+// interrupt thread may use it until the very end of the process.
+struct PendingRegistry
+{
+    std::mutex lock;
+    std::vector<std::string> paths;
+};
 
-    PendingRegistry& registry()
+PendingRegistry& registry()
+{
+    static auto* const instance = new PendingRegistry();
+    return *instance;
+}
+
+void forget (const std::string& path)
+{
+    auto& paths = registry().paths;
+    paths.erase (std::remove (paths.begin(), paths.end(), path), paths.end());
+}
+
+const std::array<int, 3> interruptSignals { SIGINT, SIGTERM, SIGHUP };
+
+// Runs on a thread of its own, so it may take locks and call anything:
+// the signals are blocked in every other thread and received here.
+void removePendingAndReraise (sigset_t signals)
+{
+    int signalNumber = 0;
+    while (::sigwait (&signals, &signalNumber) != 0)
     {
-        static auto* const instance = new PendingRegistry();
-        return *instance;
     }
 
-    void forget (const std::string& path)
+    // Held until the process ends: no job can create or rename a file
+    // any more once the pending ones are gone.
+    registry().lock.lock();
+    for (const auto& path : registry().paths)
+        ::unlink (path.c_str());
+
+    std::signal (signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset (&only);
+    sigaddset (&only, signalNumber);
+    ::pthread_sigmask (SIG_UNBLOCK, &only, nullptr);
+    std::raise (signalNumber);
+}
+
+// umask can only be read by setting it, which changes it for every
+// thread for a moment, so it is read once, before the jobs start.
+mode_t creationMode()
+{
+    static const mode_t mode = []
     {
-        auto& paths = registry().paths;
-        paths.erase (std::remove (paths.begin(), paths.end(), path), paths.end());
-    }
+        const mode_t mask = ::umask (0);
+        ::umask (mask);
+        return static_cast<mode_t> (0666 & ~mask);
+    }();
+    return mode;
+}
 
-    const std::array<int, 3> interruptSignals { SIGINT, SIGTERM, SIGHUP };
-
-    // Runs on a thread of its own, so it may take locks and call anything:
-    // the signals are blocked in every other thread and received here.
-    void removePendingAndReraise (sigset_t signals)
-    {
-        int signalNumber = 0;
-        while (::sigwait (&signals, &signalNumber) != 0)
-        {
-        }
-
-        // Held until the process ends: no job can create or rename a file
-        // any more once the pending ones are gone.
-        registry().lock.lock();
-        for (const auto& path : registry().paths)
-            ::unlink (path.c_str());
-
-        std::signal (signalNumber, SIG_DFL);
-        sigset_t only;
-        sigemptyset (&only);
-        sigaddset (&only, signalNumber);
-        ::pthread_sigmask (SIG_UNBLOCK, &only, nullptr);
-        std::raise (signalNumber);
-    }
-
-    // umask can only be read by setting it, which changes it for every
-    // thread for a moment, so it is read once, before the jobs start.
-    mode_t creationMode()
-    {
-        static const mode_t mode = []
-        {
-            const mode_t mask = ::umask (0);
-            ::umask (mask);
-            return static_cast<mode_t> (0666 & ~mask);
-        }();
-        return mode;
-    }
-
-    juce::Result errnoFailure (const juce::String& what)
-    {
-        return juce::Result::fail (what + ": " + juce::String (std::strerror (errno)));
-    }
+juce::Result errnoFailure (const juce::String& what)
+{
+    return juce::Result::fail (what + ": " + juce::String (std::strerror (errno)));
+}
 } // namespace
 
 PendingFile::PendingFile (const juce::File& targetFile) : target (targetFile) {}
 
-PendingFile::~PendingFile()
-{
-    discard();
-}
+PendingFile::~PendingFile() { discard(); }
 
 juce::Result PendingFile::create()
 {
@@ -185,8 +182,9 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
 void removePendingFilesOnInterrupt()
 {
     static std::once_flag installed;
-    std::call_once (installed, []
-    {
+    std::call_once (installed,
+                    []
+                    {
         creationMode();
 
         // A signal the parent ignores (nohup, a background job) stays
@@ -196,7 +194,9 @@ void removePendingFilesOnInterrupt()
         bool anyHandled = false;
         for (const int signalNumber : interruptSignals)
         {
-            struct sigaction current {};
+            struct sigaction current
+            {
+            };
             if (::sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
             {
                 sigaddset (&signals, signalNumber);

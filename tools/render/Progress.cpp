@@ -9,7 +9,7 @@ namespace orvalis::render
 
 namespace
 {
-    constexpr int barWidth = 30;
+constexpr int barWidth = 30;
 }
 
 ProgressBar::ProgressBar (const juce::String& labelText, bool wanted)
@@ -17,15 +17,9 @@ ProgressBar::ProgressBar (const juce::String& labelText, bool wanted)
 {
 }
 
-ProgressBar::~ProgressBar()
-{
-    finish();
-}
+ProgressBar::~ProgressBar() { finish(); }
 
-bool ProgressBar::standardErrorIsTerminal()
-{
-    return ::isatty (STDERR_FILENO) == 1;
-}
+bool ProgressBar::standardErrorIsTerminal() { return ::isatty (STDERR_FILENO) == 1; }
 
 void ProgressBar::setLabel (const juce::String& newLabel)
 {
@@ -48,8 +42,7 @@ void ProgressBar::update (juce::int64 done, juce::int64 total)
     const int filled = permille * barWidth / 1000;
     juce::String bar;
     bar << "\r" << label << " [" << juce::String::repeatedString ("#", filled)
-        << juce::String::repeatedString ("-", barWidth - filled) << "] "
-        << juce::String (permille / 10.0, 1) << "%";
+        << juce::String::repeatedString ("-", barWidth - filled) << "] " << juce::String (permille / 10.0, 1) << "%";
     std::fputs (bar.toRawUTF8(), stderr);
     std::fflush (stderr);
     drawn = true;
@@ -68,7 +61,8 @@ void ProgressBar::finish()
 }
 
 JobsProgress::JobsProgress (ProgressBar& barToDraw, const juce::String& labelText, std::vector<juce::int64> jobLengths)
-    : bar (barToDraw), label (labelText), lengths (std::move (jobLengths)), done (lengths.size()), ended (lengths.size(), false)
+    : bar (barToDraw), label (labelText), lengths (std::move (jobLengths)), done (lengths.size()),
+      ended (lengths.size(), false)
 {
 }
 

@@ -17,10 +17,7 @@ bool BufferSource::read (juce::AudioBuffer<float>& destination, juce::int64 posi
     return true;
 }
 
-BufferSink::BufferSink (int numChannels, int numSamples) : samples (numChannels, numSamples)
-{
-    samples.clear();
-}
+BufferSink::BufferSink (int numChannels, int numSamples) : samples (numChannels, numSamples) { samples.clear(); }
 
 bool BufferSink::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples)
 {
@@ -48,23 +45,23 @@ bool WriterSink::write (const juce::AudioBuffer<float>& source, int startSample,
 
 namespace
 {
-    // releaseResources runs on every way out, as a host stops an instance
-    // whatever happened during the render.
-    struct PreparedProcessor
+// releaseResources runs on every way out, as a host stops an instance
+// whatever happened during the render.
+struct PreparedProcessor
+{
+    PreparedProcessor (juce::AudioProcessor& p, double sampleRate, int blockSize) : processor (p)
     {
-        PreparedProcessor (juce::AudioProcessor& p, double sampleRate, int blockSize) : processor (p)
-        {
-            processor.setNonRealtime (true);
-            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-            processor.prepareToPlay (sampleRate, blockSize);
-        }
+        processor.setNonRealtime (true);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
 
-        ~PreparedProcessor() { processor.releaseResources(); }
+    ~PreparedProcessor() { processor.releaseResources(); }
 
-        juce::AudioProcessor& processor;
+    juce::AudioProcessor& processor;
 
-        JUCE_DECLARE_NON_COPYABLE (PreparedProcessor)
-    };
+    JUCE_DECLARE_NON_COPYABLE (PreparedProcessor)
+};
 } // namespace
 
 juce::Result renderSignal (OrvalisAudioProcessor& processor, const SignalFormat& format, int blockSize,

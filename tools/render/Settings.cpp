@@ -15,47 +15,47 @@ namespace orvalis::render
 
 namespace
 {
-    const juce::String stateRootName { "OrvalisState" };
+const juce::String stateRootName { "OrvalisState" };
 
-    juce::String knownParameterIds()
-    {
-        juce::StringArray ids;
-        for (const auto& info : parameterTable)
-            ids.add (info.id);
-        return ids.joinIntoString (", ");
-    }
+juce::String knownParameterIds()
+{
+    juce::StringArray ids;
+    for (const auto& info : parameterTable)
+        ids.add (info.id);
+    return ids.joinIntoString (", ");
+}
 
-    juce::String knownPresetNames()
-    {
-        juce::StringArray names;
-        for (int i = 0; i < numTubePresets; ++i)
-            names.add (juce::String (i) + " " + tubeName (i));
-        return names.joinIntoString (", ");
-    }
+juce::String knownPresetNames()
+{
+    juce::StringArray names;
+    for (int i = 0; i < numTubePresets; ++i)
+        names.add (juce::String (i) + " " + tubeName (i));
+    return names.joinIntoString (", ");
+}
 
-    // Strictly a decimal number: juce::String::getDoubleValue would read
-    // "0.5x" as 0.5 and "abc" as 0.
-    bool parseNumber (const juce::String& text, double& value)
-    {
-        if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
-            return false;
-        const auto utf8 = text.toStdString();
-        char* end = nullptr;
-        value = std::strtod (utf8.c_str(), &end);
-        return end == utf8.c_str() + utf8.size() && std::isfinite (value);
-    }
+// Strictly a decimal number: juce::String::getDoubleValue would read
+// "0.5x" as 0.5 and "abc" as 0.
+bool parseNumber (const juce::String& text, double& value)
+{
+    if (text.isEmpty() || ! text.containsOnly ("0123456789+-.eE"))
+        return false;
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    value = std::strtod (utf8.c_str(), &end);
+    return end == utf8.c_str() + utf8.size() && std::isfinite (value);
+}
 
-    bool parseSwitch (const juce::String& text, float& value)
-    {
-        const auto lower = text.toLowerCase();
-        if (lower == "1" || lower == "on" || lower == "true")
-            value = 1.0f;
-        else if (lower == "0" || lower == "off" || lower == "false")
-            value = 0.0f;
-        else
-            return false;
-        return true;
-    }
+bool parseSwitch (const juce::String& text, float& value)
+{
+    const auto lower = text.toLowerCase();
+    if (lower == "1" || lower == "on" || lower == "true")
+        value = 1.0f;
+    else if (lower == "0" || lower == "off" || lower == "false")
+        value = 0.0f;
+    else
+        return false;
+    return true;
+}
 } // namespace
 
 juce::String rangeText (const ParameterInfo& info)
@@ -116,15 +116,15 @@ juce::Result parseParameterChange (const ParameterAssignment& assignment, Parame
     if (info->isSwitch())
     {
         if (! parseSwitch (assignment.value, change.value))
-            return juce::Result::fail (assignment.id + " is a switch: give 0 or 1 (off or on), got '"
-                                       + assignment.value + "'");
+            return juce::Result::fail (assignment.id + " is a switch: give 0 or 1 (off or on), got '" + assignment.value
+                                       + "'");
         return juce::Result::ok();
     }
 
     double value = 0.0;
     if (! parseNumber (assignment.value, value))
-        return juce::Result::fail ("value for " + assignment.id + " is not a number: '" + assignment.value
-                                   + "' (range " + rangeText (*info) + ")");
+        return juce::Result::fail ("value for " + assignment.id + " is not a number: '" + assignment.value + "' (range "
+                                   + rangeText (*info) + ")");
 
     if (value < static_cast<double> (info->range.start) || value > static_cast<double> (info->range.end))
         return juce::Result::fail (assignment.id + "=" + assignment.value + " is out of range: " + assignment.id
@@ -199,7 +199,8 @@ juce::Result checkStateTarget (const juce::File& target, const std::vector<juce:
     if (target.isDirectory())
         return juce::Result::fail ("the --save-state file is a folder: " + target.getFullPathName());
     if (! target.getParentDirectory().isDirectory())
-        return juce::Result::fail ("folder for --save-state does not exist: " + target.getParentDirectory().getFullPathName());
+        return juce::Result::fail ("folder for --save-state does not exist: "
+                                   + target.getParentDirectory().getFullPathName());
     for (const auto& audioFile : audioFiles)
         if (isSameFile (target, audioFile))
             return juce::Result::fail ("the --save-state file must not be the input or output audio file");

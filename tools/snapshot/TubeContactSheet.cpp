@@ -64,8 +64,9 @@ void renderTubeContactSheet (const juce::File& outFile)
 
             const auto cell = tube.createComponentSnapshot (tube.getLocalBounds(), true, density);
             const int left = labelWidth + gap + index * (cellWidth + gap);
-            g.drawImage (cell, juce::Rectangle<float> (static_cast<float> (left), static_cast<float> (top),
-                                                       static_cast<float> (cellWidth), static_cast<float> (cellHeight)));
+            g.drawImage (cell,
+                         juce::Rectangle<float> (static_cast<float> (left), static_cast<float> (top),
+                                                 static_cast<float> (cellWidth), static_cast<float> (cellHeight)));
         }
     }
 

@@ -11,47 +11,49 @@ namespace orvalis::snapshot
 
 namespace
 {
-    // A low tone with a quieter upper partial, loud enough to light the meters.
-    constexpr double toneHz = 220.0;
-    constexpr double partialHz = 1870.0;
-    constexpr float toneLevel = 0.45f;
-    constexpr float partialLevel = 0.08f;
+// A low tone with a quieter upper partial, loud enough to light the meters.
+constexpr double toneHz = 220.0;
+constexpr double partialHz = 1870.0;
+constexpr float toneLevel = 0.45f;
+constexpr float partialLevel = 0.08f;
 
-    void setParameter (OrvalisAudioProcessor& processor, const char* id, float plainValue)
-    {
-        if (auto* parameter = processor.parameters.getParameter (id))
-            changeParameterInGesture (*parameter, plainValue);
-    }
+void setParameter (OrvalisAudioProcessor& processor, const char* id, float plainValue)
+{
+    if (auto* parameter = processor.parameters.getParameter (id))
+        changeParameterInGesture (*parameter, plainValue);
+}
 
-    SpectrumAndCurveDisplay* findDisplay (juce::Component& editor)
-    {
-        for (auto* child : editor.getChildren())
-            if (auto* display = dynamic_cast<SpectrumAndCurveDisplay*> (child))
-                return display;
-        return nullptr;
-    }
+SpectrumAndCurveDisplay* findDisplay (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* display = dynamic_cast<SpectrumAndCurveDisplay*> (child))
+            return display;
+    return nullptr;
+}
 } // namespace
 
 const std::vector<Scene>& windowScenes()
 {
     static const std::vector<Scene> scenes {
-        { "window-default.png", "default state, split view", [] (OrvalisAudioProcessor&, OrvalisAudioProcessorEditor&) {} },
+        { "window-default.png", "default state, split view",
+          [] (OrvalisAudioProcessor&, OrvalisAudioProcessorEditor&) {} },
         { "window-power-off.png", "power switched off",
-          [] (OrvalisAudioProcessor& p, OrvalisAudioProcessorEditor&) { setParameter (p, ParameterIDs::power, 0.0f); } },
+          [] (OrvalisAudioProcessor& p, OrvalisAudioProcessorEditor&)
+          { setParameter (p, ParameterIDs::power, 0.0f); } },
         { "window-split-off.png", "normal spectrum view with harmonic meters",
           [] (OrvalisAudioProcessor&, OrvalisAudioProcessorEditor& e)
           {
-              if (auto* display = findDisplay (e))
-                  display->setSplitView (false);
-          } },
+        if (auto* display = findDisplay (e))
+            display->setSplitView (false);
+         } },
         { "window-high-drive-odd.png", "6L6GC preset pushed to high drive with added 5th",
           [] (OrvalisAudioProcessor& p, OrvalisAudioProcessorEditor&)
           {
-              p.applyPreset (5);
-              setParameter (p, ParameterIDs::drive, 0.9f);
-              setParameter (p, ParameterIDs::h5, 0.5f);
-          } },
-    };
+        p.applyPreset (5);
+        setParameter (p, ParameterIDs::drive, 0.9f);
+        setParameter (p, ParameterIDs::h5, 0.5f);
+         } },
+        };
     return scenes;
 }
 
@@ -80,7 +82,8 @@ void WindowRig::run (int ticks)
         {
             for (int i = 0; i < blockSize; ++i)
             {
-                const double s = toneLevel * std::sin (phase * toneStep) + partialLevel * std::sin (phase * partialStep);
+                const double s = toneLevel * std::sin (phase * toneStep)
+                                 + partialLevel * std::sin (phase * partialStep);
                 phase += 1.0;
                 buffer.setSample (0, i, static_cast<float> (s));
                 buffer.setSample (1, i, static_cast<float> (s));

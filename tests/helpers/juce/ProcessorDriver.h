@@ -34,8 +34,9 @@ struct ProcessorDriver
         juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), numSamples);
         for (int i = 0; i < numSamples; ++i, ++phaseIndex)
         {
-            const auto value = amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency
-                                                                         * static_cast<double> (phaseIndex) / sampleRate));
+            const auto value = amplitude
+                               * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency
+                                                               * static_cast<double> (phaseIndex) / sampleRate));
             for (int c = 0; c < buffer.getNumChannels(); ++c)
                 buffer.setSample (c, i, value);
         }
@@ -53,8 +54,7 @@ struct ProcessorDriver
 
     // Runs the message loop until the condition holds or the cap has passed;
     // returns whether it holds.
-    template <typename Condition>
-    static bool pumpUntil (Condition&& condition, int capMilliseconds = 10000)
+    template <typename Condition> static bool pumpUntil (Condition&& condition, int capMilliseconds = 10000)
     {
         const auto deadline = juce::Time::getMillisecondCounterHiRes() + capMilliseconds;
         while (! condition())

@@ -24,8 +24,7 @@ inline void pumpMessages (int milliseconds)
 
 // Runs the message loop until the condition holds or the cap has passed;
 // returns whether it holds.
-template <typename Condition>
-bool pumpMessagesUntil (Condition&& condition, int capMilliseconds = 10000)
+template <typename Condition> bool pumpMessagesUntil (Condition&& condition, int capMilliseconds = 10000)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + capMilliseconds;
     while (! condition())
@@ -42,10 +41,7 @@ bool pumpMessagesUntil (Condition&& condition, int capMilliseconds = 10000)
 class Vst3ModuleHost
 {
 public:
-    Vst3ModuleHost()
-    {
-        format.findAllTypesForFile (types, vst3Bundle().getFullPathName());
-    }
+    Vst3ModuleHost() { format.findAllTypesForFile (types, vst3Bundle().getFullPathName()); }
 
     int numTypes() const { return types.size(); }
     const juce::PluginDescription* description() const { return types.getFirst(); }
