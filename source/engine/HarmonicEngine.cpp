@@ -48,6 +48,38 @@ inline void writePair (float* const* io, int first, bool paired, int i, Double2 
         io[first + 1][i] = static_cast<float> (flushTiny (y.lane1()));
 }
 
+// Four samples of a pair of channels at once, with the same conversions and
+// the same input check as readPair.
+inline void readPairGroup (const float* const* io, int first, int start, Double2 (&x)[4]) noexcept
+{
+    const __m128 a = _mm_loadu_ps (io[first] + start);
+    const __m128 b = _mm_loadu_ps (io[first + 1] + start);
+    const __m128d limit = _mm_set1_pd (largestValidInput);
+    const __m128d sign = _mm_set1_pd (-0.0);
+    const auto valid = [limit, sign] (__m128d v)
+    { return Double2 (_mm_and_pd (v, _mm_cmple_pd (_mm_andnot_pd (sign, v), limit))); };
+    const __m128 low = _mm_unpacklo_ps (a, b);
+    const __m128 high = _mm_unpackhi_ps (a, b);
+    x[0] = valid (_mm_cvtps_pd (low));
+    x[1] = valid (_mm_cvtps_pd (_mm_movehl_ps (low, low)));
+    x[2] = valid (_mm_cvtps_pd (high));
+    x[3] = valid (_mm_cvtps_pd (_mm_movehl_ps (high, high)));
+}
+
+inline __m128 toFloatPair (Double2 y) noexcept
+{
+    const __m128d tiny = _mm_cmplt_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), y.v), _mm_set1_pd (1e-20));
+    return _mm_cvtpd_ps (_mm_andnot_pd (tiny, y.v));
+}
+
+inline void writePairGroup (float* const* io, int first, int start, const Double2 (&y)[4]) noexcept
+{
+    const __m128 low = _mm_movelh_ps (toFloatPair (y[0]), toFloatPair (y[1]));
+    const __m128 high = _mm_movelh_ps (toFloatPair (y[2]), toFloatPair (y[3]));
+    _mm_storeu_ps (io[first] + start, _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0)));
+    _mm_storeu_ps (io[first + 1] + start, _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1)));
+}
+
 inline void addParts (double (&sums)[5], const Double2 (&parts)[5], bool paired) noexcept
 {
     for (int k = 0; k < 5; ++k)
@@ -180,6 +212,8 @@ void HarmonicEngine::snapToTargets (const BlockTargets& t, const EngineParameter
     gain = t.gain;
     gainCompensation = t.gainCompensation;
     eqAmount = t.eqAmount;
+    smoothersSettled = false;
+    groupControlsHeld = false;
     rumbleMix = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
     updateTubeEq (eqAmount, false);
 
@@ -272,8 +306,10 @@ void HarmonicEngine::moveTransitions() noexcept
     }
 }
 
-inline void HarmonicEngine::advanceSmoothers (const BlockTargets& t) noexcept
+inline bool HarmonicEngine::advanceSmoothers (const BlockTargets& t) noexcept
 {
+    const auto before = weights;
+    const double mixBefore = mix, gainBefore = gain, compensationBefore = gainCompensation, eqBefore = eqAmount;
     weights.w2 = smooth (weights.w2, t.weights.w2, smoothCoeff);
     weights.w3 = smooth (weights.w3, t.weights.w3, smoothCoeff);
     weights.w4 = smooth (weights.w4, t.weights.w4, smoothCoeff);
@@ -282,6 +318,31 @@ inline void HarmonicEngine::advanceSmoothers (const BlockTargets& t) noexcept
     gain = smooth (gain, t.gain, smoothCoeff);
     gainCompensation = smooth (gainCompensation, t.gainCompensation, smoothCoeff);
     eqAmount = smooth (eqAmount, t.eqAmount, smoothCoeff);
+
+    // A step never yields -0, so a value equal to its predecessor here holds
+    // the same bits as the next step would give.
+    return ! (weights.w2 == before.w2 && weights.w3 == before.w3 && weights.w4 == before.w4 && weights.w5 == before.w5
+              && mix == mixBefore && gain == gainBefore && gainCompensation == compensationBefore
+              && eqAmount == eqBefore);
+}
+
+// A step only sees its target through target - current, which is the same for
+// targets that compare equal, so equal values (even 0 and -0) step alike.
+bool HarmonicEngine::smoothersSettledOn (const BlockTargets& t) const noexcept
+{
+    const auto& s = settledTargets;
+    return smoothersSettled && t.weights.w2 == s.weights.w2 && t.weights.w3 == s.weights.w3
+           && t.weights.w4 == s.weights.w4 && t.weights.w5 == s.weights.w5 && t.mix == s.mix && t.gain == s.gain
+           && t.gainCompensation == s.gainCompensation && t.eqAmount == s.eqAmount;
+}
+
+inline void HarmonicEngine::stepSmoothers (const BlockTargets& t) noexcept
+{
+    if (smoothersSettledOn (t))
+        return;
+    smoothersSettled = ! advanceSmoothers (t);
+    if (smoothersSettled)
+        settledTargets = t;
 }
 
 inline bool HarmonicEngine::stepTubeEq (double amount) noexcept
@@ -342,6 +403,32 @@ inline Double2 HarmonicEngine::applyTubeEq (ChannelPairState& ch, Double2 y) con
     else if (rumbleMix > 0.0)
         y = y + (ch.eqRumble.process (y) - y) * rumbleMix;
     return ch.eqHighShelf.process (ch.eqLowShelf.process (y));
+}
+
+bool HarmonicEngine::tubeEqSteadyOver (int start, int count) const noexcept
+{
+    if (lowShelfGlide.remaining != 0)
+        return false;
+    const double rumbleTarget = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
+    const bool on = eqAmount > tubeEqMinimumAmount || rumbleMix > 0.0;
+    if (rumbleMix != rumbleTarget || on != eqRunning)
+        return false;
+
+    // A redesign due inside the group would start a glide.
+    const int nextUpdate = (start + eqUpdateInterval - 1) / eqUpdateInterval * eqUpdateInterval;
+    return nextUpdate >= start + count || std::abs (eqAmount - lastEqAmount) < tubeEqMinimumAmount;
+}
+
+void HarmonicEngine::applyTubeEqToGroup (ChannelPairState& ch, int count) const noexcept
+{
+    auto* y = ch.groupOutput;
+    if (rumbleMix >= 1.0)
+        for (int j = 0; j < count; ++j)
+            y[j] = ch.eqRumble.process (y[j]);
+    for (int j = 0; j < count; ++j)
+        y[j] = ch.eqLowShelf.process (y[j]);
+    for (int j = 0; j < count; ++j)
+        y[j] = ch.eqHighShelf.process (y[j]);
 }
 
 inline void HarmonicEngine::updateShaperControls (ShaperControls& plain, ShaperControls& oversampled) const noexcept
@@ -454,7 +541,8 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
             continue;
         }
 
-        advanceSmoothers (t);
+        stepSmoothers (t);
+        groupControlsHeld = false;
         if (i % eqUpdateInterval == 0)
             updateTubeEq (eqAmount, true);
         const bool eqOn = stepTubeEq (eqAmount);
@@ -489,25 +577,75 @@ void HarmonicEngine::processGroup (float* const* io, int active, int start, int 
                                    ShaperControls& plainControls, ShaperControls& oversampledControls,
                                    float* const* analysis) noexcept
 {
-    ShaperControls groupControls[samplesPerGroup];
+    // With the smoothers settled every sample of the group has the same
+    // controls, and the tube EQ runs filter by filter when nothing in it moves.
+    const bool steady = smoothersSettledOn (t);
     double groupEqAmounts[samplesPerGroup], groupGains[samplesPerGroup];
-    for (int j = 0; j < count; ++j)
+    if (! steady || ! groupControlsHeld)
     {
-        advanceSmoothers (t);
-        updateShaperControls (plainControls, oversampledControls);
-        groupControls[j] = plainControls;
-        groupEqAmounts[j] = eqAmount;
-        groupGains[j] = gain;
+        for (int j = 0; j < count; ++j)
+        {
+            if (! steady)
+                stepSmoothers (t);
+            updateShaperControls (plainControls, oversampledControls);
+            groupControls[j] = plainControls;
+            groupEqAmounts[j] = eqAmount;
+            groupGains[j] = gain;
+        }
+        groupControlsHeld = steady && count == samplesPerGroup;
+    }
+    else
+    {
+        std::fill (groupEqAmounts, groupEqAmounts + count, eqAmount);
+        std::fill (groupGains, groupGains + count, gain);
     }
 
+    const bool fullGroup = count == samplesPerGroup;
     for (int first = 0; first < active; first += 2)
     {
         auto& ch = channelPairs[static_cast<size_t> (first / 2)];
         const bool paired = first + 1 < active;
         Double2 x[samplesPerGroup];
-        for (int j = 0; j < count; ++j)
-            x[j] = readPair (io, first, paired, start + j);
+        if (fullGroup && paired)
+            readPairGroup (io, first, start, x);
+        else
+            for (int j = 0; j < count; ++j)
+                x[j] = readPair (io, first, paired, start + j);
         kernels->runPlainSamples (ch.gen1x, x, groupControls, count, ch.groupOutput, ch.groupParts);
+    }
+
+    if (steady && tubeEqSteadyOver (start, count))
+    {
+        const bool eqOn = eqRunning;
+        const Double2 g = gain;
+        for (int first = 0; first < active; first += 2)
+        {
+            auto& ch = channelPairs[static_cast<size_t> (first / 2)];
+            const bool paired = first + 1 < active;
+            if (eqOn)
+                applyTubeEqToGroup (ch, count);
+            Double2 y[samplesPerGroup];
+            for (int j = 0; j < count; ++j)
+                y[j] = ch.groupOutput[j] * g;
+            if (fullGroup && paired)
+                writePairGroup (io, first, start, y);
+            else
+                for (int j = 0; j < count; ++j)
+                    writePair (io, first, paired, start + j, y[j]);
+        }
+
+        if (analysis != nullptr)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                double sums[5] = {};
+                for (int first = 0; first < active; first += 2)
+                    addParts (sums, channelPairs[static_cast<size_t> (first / 2)].groupParts[j], first + 1 < active);
+                for (int k = 0; k < 5; ++k)
+                    analysis[k][start + j] = static_cast<float> (sums[k] * gain / active);
+            }
+        }
+        return;
     }
 
     // The tube EQ steps sample by sample as it would have without the group.

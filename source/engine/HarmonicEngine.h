@@ -80,7 +80,16 @@ private:
     BlockTargets computeTargets (const EngineParameters& p) const noexcept;
     void snapToTargets (const BlockTargets& t, const EngineParameters& p) noexcept;
     void beginTransitions (const EngineParameters& p) noexcept;
-    void advanceSmoothers (const BlockTargets& t) noexcept;
+    // One step of every smoother unless they have settled on these targets.
+    void stepSmoothers (const BlockTargets& t) noexcept;
+    bool smoothersSettledOn (const BlockTargets& t) const noexcept;
+    // One step of every smoother; false when the step changed none of them.
+    bool advanceSmoothers (const BlockTargets& t) noexcept;
+    // True while neither the tube EQ's designs nor its switches can change
+    // over the next count samples from start at the current EQ amount.
+    bool tubeEqSteadyOver (int start, int count) const noexcept;
+    // The tube EQ of one pair over a group, filter by filter.
+    void applyTubeEqToGroup (ChannelPairState& ch, int count) const noexcept;
     void updateTubeEq (double amount, bool glide) noexcept;
     // One sample of the tube EQ's glides at the smoothed amount of that sample.
     bool stepTubeEq (double amount) noexcept;
@@ -118,6 +127,18 @@ private:
     double eqAmount = 0.0;
 
     bool snapSmoothers = true;
+
+    // Set once a step leaves every smoothed value where it was: a one-pole
+    // stalls on a fixed point (the target or an ulp or two from it), and
+    // from there each further step toward the same targets returns its input
+    // bit for bit, so the steps are skipped until a target moves.
+    bool smoothersSettled = false;
+    BlockTargets settledTargets {};
+
+    // The controls of the host-rate group; while the smoothers rest they stay
+    // as they are from one group to the next (groupControlsHeld).
+    ShaperControls groupControls[samplesPerGroup];
+    bool groupControlsHeld = false;
 
     double smoothCoeff = 0.01;
     double envCoeff1x = 0.001;

@@ -1,0 +1,178 @@
+// Fingerprints of the engine's exact output (audio and analysis bits) for
+// every switch combination on both SIMD paths. Rearranging the signal path for
+// speed must leave every bit where it was; a deliberate change to the sound
+// records the new fingerprints here (the failure message prints them).
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace orvalis::test
+{
+namespace
+{
+
+constexpr std::size_t length = 72000;
+constexpr int channelCount = 3; // one pair and one channel on its own
+
+// Music-like input with the awkward values a host can deliver: NaN, an
+// infinity, an absurd magnitude, values in the denormal range, values the
+// output flushes to zero and silence.
+std::vector<std::vector<float>> fingerprintInput()
+{
+    std::vector<std::vector<float>> io (channelCount, std::vector<float> (length));
+    std::uint32_t noise = 12345u;
+    for (std::size_t c = 0; c < io.size(); ++c)
+    {
+        for (std::size_t n = 0; n < length; ++n)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            const double t = static_cast<double> (n) / testRate;
+            const double tone = 0.6 * std::sin (2.0 * M_PI * (110.0 + 30.0 * static_cast<double> (c)) * t)
+                                + 0.2 * std::sin (2.0 * M_PI * 2750.0 * t);
+            const double hiss = (static_cast<double> (noise >> 8) / 16777216.0 - 0.5) * 0.05;
+            io[c][n] = static_cast<float> (tone + hiss);
+        }
+        for (std::size_t n = 0; n < 200; ++n)
+            io[c][n] = 1.0e-25f; // into clear memories, so the output is tiny too
+        io[c][1000 + c] = std::numeric_limits<float>::quiet_NaN();
+        io[c][2000 + c] = std::numeric_limits<float>::infinity();
+        io[c][3000 + c] = 3.0e6f;
+        for (std::size_t n = 40000; n < 40200; ++n)
+            io[c][n] = 1.0e-40f;
+        for (std::size_t n = 50000; n < 51000; ++n)
+            io[c][n] = 0.0f;
+    }
+    return io;
+}
+
+EngineParameters scheduled (int switches, std::size_t position)
+{
+    // A long middle stretch lets every smoother come to rest; the changes on
+    // either side start glides, fades and the rumble filter's crossfade.
+    const bool middle = position >= 20000 && position < 60000;
+    const int s = middle ? switches ^ 0b11111 : switches;
+    EngineParameters p;
+    p.drive = middle ? 1.0f : 0.6f;
+    p.h2 = 0.9f;
+    p.h3 = 0.7f;
+    p.h4 = 0.5f;
+    p.h5 = 0.3f;
+    p.mix = 0.8f;
+    p.outputGainDb = 3.0f;
+    p.warmth = middle ? 0.02f : 0.7f;
+    p.tubeEq = (s & 1) != 0;
+    p.autoGain = (s & 2) != 0;
+    p.oversample4x = (s & 4) != 0;
+    p.bypassed = (s & 8) != 0;
+    p.antiImd = (s & 16) != 0;
+    return p;
+}
+
+std::uint64_t fingerprint (SimdPath path, int switches)
+{
+    HarmonicEngine engine;
+    engine.useSimdPath (path);
+    engine.setParameters (scheduled (switches, 0));
+    engine.prepare (testRate, channelCount);
+
+    auto io = fingerprintInput();
+    Analysis analysis;
+    for (auto& s : analysis.series)
+        s.assign (length, 0.0f);
+
+    constexpr int blockSizes[] = { 1, 7, 512, 33, 64, 4, 255 };
+    std::vector<float*> pointers (io.size());
+    std::size_t start = 0;
+    for (int b = 0; start < length; ++b)
+    {
+        const auto n = std::min<std::size_t> (static_cast<std::size_t> (blockSizes[b % 7]), length - start);
+        for (std::size_t c = 0; c < io.size(); ++c)
+            pointers[c] = io[c].data() + start;
+        float* series[5];
+        for (std::size_t k = 0; k < 5; ++k)
+            series[k] = analysis.series[k].data() + start;
+        engine.setParameters (scheduled (switches, start));
+        engine.process (pointers.data(), channelCount, static_cast<int> (n), series);
+        start += n;
+    }
+
+    // FNV-1a over the bits of every output and analysis value in order.
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash] (const std::vector<float>& values)
+    {
+        for (const float v : values)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &v, sizeof bits);
+            for (int i = 0; i < 4; ++i)
+            {
+                hash ^= (bits >> (8 * i)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        }
+    };
+    for (const auto& channel : io)
+        add (channel);
+    for (const auto& s : analysis.series)
+        add (s);
+    return hash;
+}
+
+// Recorded from the engine before the host-rate path skipped settled
+// smoothers and ran the tube EQ filter by filter; index: switch combination.
+constexpr std::uint64_t sse2Fingerprints[32] = {
+    0x744c920d5785ff8cull, 0x753f9ed7e55045b6ull, 0xd4cc453e402416a7ull, 0x9677155f7b6308bcull, 0xb1ee2308a12dc069ull,
+    0xb467707d688b6066ull, 0x965cb92b662c1f39ull, 0x66a8620bc20e6cc2ull, 0xae9292fa84b6f8d9ull, 0xdb1ccfe29a479524ull,
+    0xdab5993c81e313c6ull, 0xd3a91cedc6ab718dull, 0xa0dffdebadcef919ull, 0x96dca5789b914ec6ull, 0x3cddddf19760fb00ull,
+    0xa7f0df8a2e16dacaull, 0x93d11f3e067be024ull, 0xf87ed51850ee7110ull, 0x1db52e7328c41f36ull, 0x0e66b82cb0e97c6dull,
+    0x0b8c56c17682e290ull, 0x8997cf00d7b5c7b5ull, 0x80513cb8bb747d2aull, 0x8824b8ee97d6f4b1ull, 0x50555b8ef33932b8ull,
+    0x0572a68c1e7f501full, 0xaec7a739b3eb6b24ull, 0x57dd87544ba8a421ull, 0x2e725c58219abd79ull, 0x50e1a2d289d60380ull,
+    0xe9f6c53079565c9cull, 0x51c31174c0306355ull,
+};
+constexpr std::uint64_t avx2Fingerprints[32] = {
+    0xf55dab8bc2247a9cull, 0x2b520ef17b24717dull, 0x71f20e548fa86227ull, 0xf32fc3d61b2bbb20ull, 0xf93eef50f214cd1dull,
+    0x68c6efbbe5ac040bull, 0xc2b80d5a2198ed38ull, 0x931c1aae56edd245ull, 0x7095745ee83fc6c2ull, 0xfd7bcc16df78ae4bull,
+    0x1b6870d07c3dbee3ull, 0x9c71ef75136a05b2ull, 0xaaee5147a3c60d49ull, 0x5365445efbc0efb8ull, 0xacdd7c509cfcde48ull,
+    0xb8424746b5101dcfull, 0x3fd7392b74c472dcull, 0x30c179fbbe5cf232ull, 0x1db52e7328c41f36ull, 0x27ebee25482fd2f3ull,
+    0x62fa1d007e9244f6ull, 0x2c7908503b487330ull, 0xa87920b4a27c8ebeull, 0xb78ec024aeb091e5ull, 0x50555b8ef33932b8ull,
+    0x0572a68c1e7f501full, 0x7a831af352a7a4c7ull, 0xf0df54a230ffc492ull, 0xb71d4377afb9ccc5ull, 0x214f4572e9d910a4ull,
+    0xc1b3eae615fd8783ull, 0xfd77b91986d1b3faull,
+};
+
+class OutputFingerprint : public ::testing::TestWithParam<SimdPath>
+{
+};
+
+TEST_P (OutputFingerprint, EverySwitchCombinationGivesTheRecordedBits)
+{
+    const auto path = GetParam();
+    if (! isSimdPathSupported (path))
+        GTEST_SKIP() << "this processor lacks the instruction set";
+    const auto& expected = path == SimdPath::avx2 ? avx2Fingerprints : sse2Fingerprints;
+
+    std::string actual;
+    for (int switches = 0; switches < 32; ++switches)
+    {
+        const auto hash = fingerprint (path, switches);
+        char text[32];
+        std::snprintf (text, sizeof text, "0x%016" PRIx64 "ull, ", hash);
+        actual += text;
+        EXPECT_EQ (hash, expected[switches]) << "switches " << switches;
+    }
+    if (::testing::Test::HasFailure())
+        ADD_FAILURE() << "fingerprints now: " << actual;
+}
+
+INSTANTIATE_TEST_SUITE_P (Paths, OutputFingerprint, ::testing::Values (SimdPath::sse2, SimdPath::avx2),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param == SimdPath::avx2 ? "avx2" : "sse2"); });
+
+} // namespace
+} // namespace orvalis::test
