@@ -74,4 +74,15 @@ private:
     std::vector<std::pair<juce::File, juce::MemoryBlock>> guarded;
 };
 
+// A command line the tool must refuse: the message it prints and its exit code.
+struct RefusedCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+    int exitCode;
+};
+
+inline void PrintTo (const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 } // namespace orvalis::test

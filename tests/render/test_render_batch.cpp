@@ -205,16 +205,6 @@ INSTANTIATE_TEST_SUITE_P (Inputs, FailingInput,
                                              BadInputCase { "AFolder", "sub", "input is a folder" }),
                           NameOfCase {});
 
-struct RefusedCase
-{
-    const char* name;
-    std::vector<std::string> arguments;
-    const char* message;
-    int exitCode;
-};
-
-void PrintTo (const RefusedCase& c, std::ostream* os) { *os << c.name; }
-
 // Valid inputs, an empty output folder holding only a link to one of the
 // inputs, and a plain file: a refused batch must change none of it.
 class RefusedBatch : public BatchTest, public ::testing::WithParamInterface<RefusedCase>
