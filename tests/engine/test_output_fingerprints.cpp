@@ -1,7 +1,10 @@
-// Fingerprints of the engine's exact output (audio and analysis bits) for
-// every switch combination on both SIMD paths. Rearranging the signal path for
+// Fingerprints of the engine's exact output (audio and analysis bits) on the
+// SSE2 baseline for every switch combination. Rearranging the signal path for
 // speed must leave every bit where it was; a deliberate change to the sound
-// records the new fingerprints here (the failure message prints them).
+// records the new fingerprints here (the failure message prints them). The
+// AVX2 kernels are built with fused multiply-adds, whose placement depends on
+// the compiler's optimisation level, so their exactness is checked against the
+// scalar reference instead.
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -136,43 +139,26 @@ constexpr std::uint64_t sse2Fingerprints[32] = {
     0x0572a68c1e7f501full, 0xaec7a739b3eb6b24ull, 0x57dd87544ba8a421ull, 0x2e725c58219abd79ull, 0x50e1a2d289d60380ull,
     0xe9f6c53079565c9cull, 0x51c31174c0306355ull,
 };
-constexpr std::uint64_t avx2Fingerprints[32] = {
-    0xf55dab8bc2247a9cull, 0x2b520ef17b24717dull, 0x71f20e548fa86227ull, 0xf32fc3d61b2bbb20ull, 0xf93eef50f214cd1dull,
-    0x68c6efbbe5ac040bull, 0xc2b80d5a2198ed38ull, 0x931c1aae56edd245ull, 0x7095745ee83fc6c2ull, 0xfd7bcc16df78ae4bull,
-    0x1b6870d07c3dbee3ull, 0x9c71ef75136a05b2ull, 0xaaee5147a3c60d49ull, 0x5365445efbc0efb8ull, 0xacdd7c509cfcde48ull,
-    0xb8424746b5101dcfull, 0x3fd7392b74c472dcull, 0x30c179fbbe5cf232ull, 0x1db52e7328c41f36ull, 0x27ebee25482fd2f3ull,
-    0x62fa1d007e9244f6ull, 0x2c7908503b487330ull, 0xa87920b4a27c8ebeull, 0xb78ec024aeb091e5ull, 0x50555b8ef33932b8ull,
-    0x0572a68c1e7f501full, 0x7a831af352a7a4c7ull, 0xf0df54a230ffc492ull, 0xb71d4377afb9ccc5ull, 0x214f4572e9d910a4ull,
-    0xc1b3eae615fd8783ull, 0xfd77b91986d1b3faull,
-};
-
-class OutputFingerprint : public ::testing::TestWithParam<SimdPath>
+TEST (OutputFingerprint, EverySwitchCombinationGivesTheRecordedBitsOnTheBaseline)
 {
-};
-
-TEST_P (OutputFingerprint, EverySwitchCombinationGivesTheRecordedBits)
-{
-    const auto path = GetParam();
-    if (! isSimdPathSupported (path))
-        GTEST_SKIP() << "this processor lacks the instruction set";
-    const auto& expected = path == SimdPath::avx2 ? avx2Fingerprints : sse2Fingerprints;
+    // The bits were recorded where the C library runs its fused multiply-add
+    // forms of exp and pow, which the filter designs and gains use; a processor
+    // without them may differ in a last bit there.
+    if (! isSimdPathSupported (SimdPath::avx2))
+        GTEST_SKIP() << "the recorded bits assume a processor with fused multiply-add";
 
     std::string actual;
     for (int switches = 0; switches < 32; ++switches)
     {
-        const auto hash = fingerprint (path, switches);
+        const auto hash = fingerprint (SimdPath::sse2, switches);
         char text[32];
         std::snprintf (text, sizeof text, "0x%016" PRIx64 "ull, ", hash);
         actual += text;
-        EXPECT_EQ (hash, expected[switches]) << "switches " << switches;
+        EXPECT_EQ (hash, sse2Fingerprints[switches]) << "switches " << switches;
     }
     if (::testing::Test::HasFailure())
         ADD_FAILURE() << "fingerprints now: " << actual;
 }
-
-INSTANTIATE_TEST_SUITE_P (Paths, OutputFingerprint, ::testing::Values (SimdPath::sse2, SimdPath::avx2),
-                          [] (const auto& testInfo)
-                          { return std::string (testInfo.param == SimdPath::avx2 ? "avx2" : "sse2"); });
 
 } // namespace
 } // namespace orvalis::test
