@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the direction of the product's dependencies from its #include lines:
 #   engine <- processor <- look <- visualisations <- editor <- tools and tests
+#   engine <- processor <- LV2 entry points
 # A folder may include only itself and the folders listed for it; the engine
 # is plain C++ and includes no framework header at all. Tools and tests may
 # include anything. Lists every include that breaks a rule.
@@ -14,6 +15,8 @@ rules=(
     "source/style|source/style source/processor source/engine"
     "source/visualisations|source/visualisations source/style source/processor source/engine"
     "source/editor|source/editor source/visualisations source/style source/processor source/engine"
+    # The LV2 entry points reach the window through the processor only.
+    "source/lv2|source/lv2 source/processor source/engine"
 )
 
 # Includes that break a rule and are known, as "including file pattern|included file".

@@ -1,0 +1,31 @@
+#include "Lv2MessageLoop.h"
+
+// The framework's Linux message thread needs its X11 declarations; they stay
+// in this file.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+
+namespace orvalis::lv2
+{
+
+struct MessageThreadUser::Shared
+{
+    juce::ScopedJuceInitialiser_GUI initialiser;
+    juce::SharedResourcePointer<juce::MessageThread> thread;
+};
+
+MessageThreadUser::MessageThreadUser() : shared (std::make_unique<Shared>()) {}
+MessageThreadUser::~MessageThreadUser() = default;
+
+struct HostDrivenMessages::Shared
+{
+    juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
+};
+
+HostDrivenMessages::HostDrivenMessages() : shared (std::make_unique<Shared>()) {}
+HostDrivenMessages::~HostDrivenMessages() = default;
+
+void HostDrivenMessages::dispatchPending() { shared->loop->processPendingEvents(); }
+
+} // namespace orvalis::lv2

@@ -1,0 +1,273 @@
+#include "Lv2PluginInstance.h"
+
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace orvalis::lv2
+{
+
+namespace
+{
+// The block size prepared when the host names none; longer blocks are
+// processed in pieces of it.
+constexpr int fallbackBlockSize = 4096;
+
+const void* featureData (const LV2_Feature* const* features, const char* uri) noexcept
+{
+    if (features != nullptr)
+        for (auto* const* f = features; *f != nullptr; ++f)
+            if (std::strcmp ((*f)->URI, uri) == 0)
+                return (*f)->data;
+    return nullptr;
+}
+
+// The host's largest block, else its usual one, from its options.
+int blockSizeFromOptions (const LV2_Options_Option* options, const LV2_URID_Map& map) noexcept
+{
+    if (options == nullptr)
+        return fallbackBlockSize;
+
+    const auto maximum = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
+    const auto nominal = map.map (map.handle, LV2_BUF_SIZE__nominalBlockLength);
+    const auto atomInt = map.map (map.handle, LV2_ATOM__Int);
+    const auto atomLong = map.map (map.handle, LV2_ATOM__Long);
+
+    const auto read = [&] (LV2_URID key) -> std::int64_t
+    {
+        for (auto* o = options; o->key != 0 || o->value != nullptr; ++o)
+        {
+            if (o->key != key || o->value == nullptr)
+                continue;
+            if (o->type == atomInt && o->size == sizeof (std::int32_t))
+                return *static_cast<const std::int32_t*> (o->value);
+            if (o->type == atomLong && o->size == sizeof (std::int64_t))
+                return *static_cast<const std::int64_t*> (o->value);
+        }
+        return 0;
+    };
+
+    for (const auto key : { maximum, nominal })
+        if (const auto size = read (key); size > 0 && size <= (1 << 20))
+            return static_cast<int> (size);
+    return fallbackBlockSize;
+}
+
+LV2_URID mapped (const LV2_URID_Map* map, const juce::String& uri)
+{
+    return map != nullptr ? map->map (map->handle, uri.toRawUTF8()) : 0;
+}
+
+const juce::String pluginUri { ORVALIS_LV2_URI };
+} // namespace
+
+std::unique_ptr<PluginInstance> PluginInstance::create (double sampleRate, const LV2_Feature* const* features)
+{
+    if (! (sampleRate > 0.0 && sampleRate < 1.0e7))
+        return {};
+
+    // Without the URID map (a plain command-line host) the plug-in runs, but
+    // has no state to give or take and no options to read.
+    const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
+    const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+    const auto blockSize = map != nullptr ? blockSizeFromOptions (options, *map) : fallbackBlockSize;
+    std::unique_ptr<PluginInstance> instance (new PluginInstance (sampleRate, blockSize, map));
+
+    // Every port needs its parameter; a processor without one is not this product's.
+    for (const auto* parameter : instance->parameters)
+        if (parameter == nullptr)
+            return {};
+    return instance;
+}
+
+PluginInstance::PluginInstance (double rate, int blockSize, const LV2_URID_Map* map)
+    : processor (juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2)),
+      sampleRate (rate),
+      maximumBlockSize (blockSize),
+      stateKey (mapped (map, pluginUri + stateSuffix)),
+      programKey (mapped (map, pluginUri + programSuffix)),
+      atomString (mapped (map, LV2_ATOM__String)),
+      atomInt (mapped (map, LV2_ATOM__Int))
+{
+    for (auto* parameter : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            for (int i = 0; i < numParameters; ++i)
+                if (ranged->getParameterID() == parameterTable[i].id)
+                    parameters[(size_t) i] = ranged;
+
+    seenPortValues.fill (std::numeric_limits<float>::quiet_NaN());
+    for (auto& value : takenFromPort)
+        value.store (std::numeric_limits<float>::quiet_NaN());
+
+    processor->setPlayConfigDetails (2, 2, sampleRate, maximumBlockSize);
+}
+
+PluginInstance::~PluginInstance() = default;
+
+void PluginInstance::connect (std::uint32_t port, void* data) noexcept
+{
+    if (port == audioIn1 || port == audioIn2)
+        audioInputs[port - audioIn1] = static_cast<const float*> (data);
+    else if (port == audioOut1 || port == audioOut2)
+        audioOutputs[port - audioOut1] = static_cast<float*> (data);
+    else if (isParameterPort (port))
+        controls[(size_t) parameterOfPort (port)] = static_cast<const float*> (data);
+    else if (port == latencyPort)
+        latency = static_cast<float*> (data);
+    else if (port == enabledPort)
+        enabled = static_cast<const float*> (data);
+    else if (port == freeWheelingPort)
+        freeWheeling = static_cast<const float*> (data);
+}
+
+void PluginInstance::activate()
+{
+    processor->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+    processor->prepareToPlay (sampleRate, maximumBlockSize);
+    buffer.setSize (2, maximumBlockSize);
+    buffer.clear();
+    midi.ensureSize (16);
+}
+
+void PluginInstance::deactivate() { processor->releaseResources(); }
+
+float PluginInstance::valueTakenFromPort (int index) const noexcept { return takenFromPort[(size_t) index].load(); }
+
+float PluginInstance::portValueOf (int index) const noexcept
+{
+    const auto& parameter = *parameters[(size_t) index];
+    return portValue (parameterTable[index], parameter.convertFrom0to1 (parameter.getValue()));
+}
+
+void PluginInstance::takePortValues() noexcept
+{
+    const bool adopt = adoptPortValues.exchange (false);
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto* port = controls[(size_t) i];
+        if (port == nullptr)
+            continue;
+
+        const float value = *port;
+        // A value that is not a number never reaches the parameter; the
+        // previous one stands.
+        if (std::isnan (value) || value == seenPortValues[(size_t) i])
+            continue;
+        seenPortValues[(size_t) i] = value;
+        if (adopt)
+            continue;
+
+        float clamped = 0.0f;
+        clampedPortValue (parameterTable[i], value, clamped);
+        auto& parameter = *parameters[(size_t) i];
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValueOfPort (parameterTable[i], clamped)));
+        takenFromPort[(size_t) i].store (portValueOf (i));
+    }
+}
+
+void PluginInstance::run (std::uint32_t numSamples) noexcept
+{
+    takePortValues();
+
+    const bool wantsNonRealtime = freeWheeling != nullptr && *freeWheeling > 0.5f;
+    if (wantsNonRealtime != nonRealtime)
+    {
+        nonRealtime = wantsNonRealtime;
+        processor->setNonRealtime (nonRealtime);
+    }
+
+    for (std::uint32_t offset = 0; offset < numSamples;)
+    {
+        const auto piece = static_cast<int> (std::min<std::uint32_t> (numSamples - offset, (std::uint32_t) maximumBlockSize));
+        processPiece (offset, piece);
+        offset += static_cast<std::uint32_t> (piece);
+    }
+
+    if (latency != nullptr)
+        *latency = static_cast<float> (processor->getLatencySamples());
+}
+
+void PluginInstance::processPiece (std::uint32_t offset, int numSamples) noexcept
+{
+    // The host's buffers may be one and the same; the processor works on a
+    // copy of the input.
+    buffer.setSize (2, numSamples, false, false, true);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        if (const auto* input = audioInputs[(size_t) channel])
+            std::copy (input + offset, input + offset + numSamples, buffer.getWritePointer (channel));
+        else
+            buffer.clear (channel, 0, numSamples);
+    }
+
+    // The host's bypass: a port at 0 switches the plug-in off, anything else
+    // (or none connected) leaves it on.
+    if (enabled != nullptr && *enabled < 0.5f)
+        processor->processBlockBypassed (buffer, midi);
+    else
+        processor->processBlock (buffer, midi);
+    midi.clear();
+
+    for (int channel = 0; channel < 2; ++channel)
+        if (auto* output = audioOutputs[(size_t) channel])
+            std::copy (buffer.getReadPointer (channel), buffer.getReadPointer (channel) + numSamples, output + offset);
+}
+
+LV2_State_Status PluginInstance::store (LV2_State_Store_Function storeFunction, LV2_State_Handle handle)
+{
+    if (stateKey == 0)
+        return LV2_STATE_ERR_NO_FEATURE;
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    const auto text = block.toBase64Encoding();
+    return storeFunction (handle, stateKey, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, atomString,
+                          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status PluginInstance::retrieve (LV2_State_Retrieve_Function retrieveFunction, LV2_State_Handle handle)
+{
+    if (stateKey == 0)
+        return LV2_STATE_ERR_NO_FEATURE;
+
+    std::size_t size = 0;
+    std::uint32_t type = 0, flags = 0;
+
+    // A preset of the bundle names only its program.
+    if (const auto* data = retrieveFunction (handle, programKey, &size, &type, &flags))
+    {
+        if (type != atomInt || size != sizeof (std::int32_t))
+            return LV2_STATE_ERR_BAD_TYPE;
+        std::int32_t program = 0;
+        std::memcpy (&program, data, sizeof program);
+        if (program < 0 || program >= processor->getNumPrograms())
+            return LV2_STATE_ERR_UNKNOWN;
+        processor->setCurrentProgram (program);
+        adoptPortValues = true;
+        return LV2_STATE_SUCCESS;
+    }
+
+    const auto* data = retrieveFunction (handle, stateKey, &size, &type, &flags);
+    if (data == nullptr)
+        return LV2_STATE_ERR_NO_PROPERTY;
+    if (type != atomString)
+        return LV2_STATE_ERR_BAD_TYPE;
+
+    const auto* text = static_cast<const char*> (data);
+    juce::MemoryBlock block;
+    if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, (int) strnlen (text, size))) || block.isEmpty())
+        return LV2_STATE_ERR_UNKNOWN;
+
+    // The processor refuses a block that is cut off, foreign or hostile as a
+    // whole, and keeps what it had.
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+    adoptPortValues = true;
+    return LV2_STATE_SUCCESS;
+}
+
+} // namespace orvalis::lv2
