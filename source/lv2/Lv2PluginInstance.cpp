@@ -86,19 +86,16 @@ std::unique_ptr<PluginInstance> PluginInstance::create (double sampleRate, const
 }
 
 PluginInstance::PluginInstance (double rate, int blockSize, const LV2_URID_Map* map)
-    : processor (juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2)),
-      sampleRate (rate),
-      maximumBlockSize (blockSize),
-      stateKey (mapped (map, pluginUri + stateSuffix)),
-      programKey (mapped (map, pluginUri + programSuffix)),
-      atomString (mapped (map, LV2_ATOM__String)),
+    : processor (juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2)), sampleRate (rate),
+      maximumBlockSize (blockSize), stateKey (mapped (map, pluginUri + stateSuffix)),
+      programKey (mapped (map, pluginUri + programSuffix)), atomString (mapped (map, LV2_ATOM__String)),
       atomInt (mapped (map, LV2_ATOM__Int))
 {
     for (auto* parameter : processor->getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             for (int i = 0; i < numParameters; ++i)
                 if (ranged->getParameterID() == parameterTable[i].id)
-                    parameters[(size_t) i] = ranged;
+                    parameters[(size_t)i] = ranged;
 
     seenPortValues.fill (std::numeric_limits<float>::quiet_NaN());
     for (auto& value : takenFromPort)
@@ -116,7 +113,7 @@ void PluginInstance::connect (std::uint32_t port, void* data) noexcept
     else if (port == audioOut1 || port == audioOut2)
         audioOutputs[port - audioOut1] = static_cast<float*> (data);
     else if (isParameterPort (port))
-        controls[(size_t) parameterOfPort (port)] = static_cast<const float*> (data);
+        controls[(size_t)parameterOfPort (port)] = static_cast<const float*> (data);
     else if (port == latencyPort)
         latency = static_cast<float*> (data);
     else if (port == enabledPort)
@@ -136,11 +133,11 @@ void PluginInstance::activate()
 
 void PluginInstance::deactivate() { processor->releaseResources(); }
 
-float PluginInstance::valueTakenFromPort (int index) const noexcept { return takenFromPort[(size_t) index].load(); }
+float PluginInstance::valueTakenFromPort (int index) const noexcept { return takenFromPort[(size_t)index].load(); }
 
 float PluginInstance::portValueOf (int index) const noexcept
 {
-    const auto& parameter = *parameters[(size_t) index];
+    const auto& parameter = *parameters[(size_t)index];
     return portValue (parameterTable[index], parameter.convertFrom0to1 (parameter.getValue()));
 }
 
@@ -150,24 +147,24 @@ void PluginInstance::takePortValues() noexcept
 
     for (int i = 0; i < numParameters; ++i)
     {
-        const auto* port = controls[(size_t) i];
+        const auto* port = controls[(size_t)i];
         if (port == nullptr)
             continue;
 
         const float value = *port;
         // A value that is not a number never reaches the parameter; the
         // previous one stands.
-        if (std::isnan (value) || value == seenPortValues[(size_t) i])
+        if (std::isnan (value) || value == seenPortValues[(size_t)i])
             continue;
-        seenPortValues[(size_t) i] = value;
+        seenPortValues[(size_t)i] = value;
         if (adopt)
             continue;
 
         float clamped = 0.0f;
         clampedPortValue (parameterTable[i], value, clamped);
-        auto& parameter = *parameters[(size_t) i];
+        auto& parameter = *parameters[(size_t)i];
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValueOfPort (parameterTable[i], clamped)));
-        takenFromPort[(size_t) i].store (portValueOf (i));
+        takenFromPort[(size_t)i].store (portValueOf (i));
     }
 }
 
@@ -184,7 +181,8 @@ void PluginInstance::run (std::uint32_t numSamples) noexcept
 
     for (std::uint32_t offset = 0; offset < numSamples;)
     {
-        const auto piece = static_cast<int> (std::min<std::uint32_t> (numSamples - offset, (std::uint32_t) maximumBlockSize));
+        const auto piece = static_cast<int> (
+            std::min<std::uint32_t> (numSamples - offset, (std::uint32_t)maximumBlockSize));
         processPiece (offset, piece);
         offset += static_cast<std::uint32_t> (piece);
     }
@@ -200,7 +198,7 @@ void PluginInstance::processPiece (std::uint32_t offset, int numSamples) noexcep
     buffer.setSize (2, numSamples, false, false, true);
     for (int channel = 0; channel < 2; ++channel)
     {
-        if (const auto* input = audioInputs[(size_t) channel])
+        if (const auto* input = audioInputs[(size_t)channel])
             std::copy (input + offset, input + offset + numSamples, buffer.getWritePointer (channel));
         else
             buffer.clear (channel, 0, numSamples);
@@ -215,7 +213,7 @@ void PluginInstance::processPiece (std::uint32_t offset, int numSamples) noexcep
     midi.clear();
 
     for (int channel = 0; channel < 2; ++channel)
-        if (auto* output = audioOutputs[(size_t) channel])
+        if (auto* output = audioOutputs[(size_t)channel])
             std::copy (buffer.getReadPointer (channel), buffer.getReadPointer (channel) + numSamples, output + offset);
 }
 
@@ -260,12 +258,12 @@ LV2_State_Status PluginInstance::retrieve (LV2_State_Retrieve_Function retrieveF
 
     const auto* text = static_cast<const char*> (data);
     juce::MemoryBlock block;
-    if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, (int) strnlen (text, size))) || block.isEmpty())
+    if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, (int)strnlen (text, size))) || block.isEmpty())
         return LV2_STATE_ERR_UNKNOWN;
 
     // The processor refuses a block that is cut off, foreign or hostile as a
     // whole, and keeps what it had.
-    processor->setStateInformation (block.getData(), (int) block.getSize());
+    processor->setStateInformation (block.getData(), (int)block.getSize());
     adoptPortValues = true;
     return LV2_STATE_SUCCESS;
 }

@@ -35,7 +35,7 @@ public:
     LV2_State_Status retrieve (LV2_State_Retrieve_Function retrieveFunction, LV2_State_Handle handle);
 
     juce::AudioProcessor& getProcessor() noexcept { return *processor; }
-    juce::RangedAudioParameter& getParameter (int index) const noexcept { return *parameters[(size_t) index]; }
+    juce::RangedAudioParameter& getParameter (int index) const noexcept { return *parameters[(size_t)index]; }
 
     // The value, in port units, that a parameter last took from its port:
     // the window need not tell the host what the host itself set. NaN until

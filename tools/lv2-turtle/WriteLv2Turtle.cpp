@@ -18,20 +18,18 @@ using namespace orvalis;
 
 const std::string uri = ORVALIS_LV2_URI;
 
-// Shortest text that reads back as the same float.
+// The shortest decimal that reads back as the same float, always with a point
+// ("38.0", "-12.0", "0.001").
 std::string number (float value)
 {
-    for (int digits = 1; digits < 12; ++digits)
+    char text[64] {};
+    for (int decimals = 1; decimals < 10; ++decimals)
     {
-        char text[64];
-        std::snprintf (text, sizeof text, "%.*g", digits, static_cast<double> (value));
+        std::snprintf (text, sizeof text, "%.*f", decimals, static_cast<double> (value));
         if (std::stof (text) == value)
-        {
-            std::string s (text);
-            return s.find_first_of (".e") == std::string::npos ? s + ".0" : s;
-        }
+            break;
     }
-    return std::to_string (value);
+    return text;
 }
 
 std::string quoted (const std::string& text)
@@ -80,8 +78,7 @@ std::string unitOf (ValueText text)
         case ValueText::decibels:
             return "units:unit [ a units:Unit ; rdfs:label \"decibels\" ; units:symbol \"dB\" ; "
                    "units:render \"%.1f dB\" ]";
-        case ValueText::onOff:
-            break;
+        case ValueText::onOff: break;
     }
     return {};
 }
@@ -131,18 +128,18 @@ void writeManifest (std::ostream& out, const std::string& binary)
     out << "<" << uri << lv2::uiSuffix << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << binary
         << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
     for (int program = 0; program < numTubePresets; ++program)
-        out << "\n<" << presetUri (program) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << uri
-            << "> ;\n\trdfs:label " << quoted (tubePresetTable[(size_t) program].name)
-            << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
+        out << "\n<" << presetUri (program) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << uri << "> ;\n\trdfs:label "
+            << quoted (tubePresetTable[(size_t)program].name) << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
 }
 
 void writeDsp (std::ostream& out)
 {
     out << prefixes;
     for (const auto* group : { "input", "output" })
-        out << "<" << uri << ":" << group << "_group_1>\n\ta pg:StereoGroup , pg:" << (group[0] == 'i' ? "Input" : "Output")
-            << "Group ;\n\tlv2:symbol \"" << group << "_group_1\" ;\n\trdfs:label \"" << (group[0] == 'i' ? "Input" : "Output")
-            << "\" .\n\n";
+        out << "<" << uri << ":" << group
+            << "_group_1>\n\ta pg:StereoGroup , pg:" << (group[0] == 'i' ? "Input" : "Output")
+            << "Group ;\n\tlv2:symbol \"" << group << "_group_1\" ;\n\trdfs:label \""
+            << (group[0] == 'i' ? "Input" : "Output") << "\" .\n\n";
 
     out << "<" << uri << ">\n"
         << "\ta lv2:Plugin , doap:Project ;\n"
@@ -164,23 +161,35 @@ void writeDsp (std::ostream& out)
     for (int i = 0; i < numParameters; ++i)
         ports[lv2::portOfParameter (i)] = controlPort (i);
     ports[lv2::latencyPort] = "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
-                              "\t\tlv2:index " + std::to_string (lv2::latencyPort) + " ;\n"
-                              "\t\tlv2:symbol \"latency\" ;\n"
-                              "\t\tlv2:name \"Latency\" ;\n"
-                              "\t\tlv2:designation lv2:latency ;\n"
-                              "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI ;\n"
-                              "\t\tunits:unit units:frame\n";
+                              "\t\tlv2:index "
+                              + std::to_string (lv2::latencyPort)
+                              + " ;\n"
+                                "\t\tlv2:symbol \"latency\" ;\n"
+                                "\t\tlv2:name \"Latency\" ;\n"
+                                "\t\tlv2:designation lv2:latency ;\n"
+                                "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI ;\n"
+                                "\t\tunits:unit units:frame\n";
     const auto designatedSwitch = [] (std::uint32_t index, const char* symbol, const char* name, float defaultValue)
     {
         return "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
-               "\t\tlv2:index " + std::to_string (index) + " ;\n"
-               "\t\tlv2:symbol \"" + symbol + "\" ;\n"
-               "\t\tlv2:name \"" + name + "\" ;\n"
-               "\t\tlv2:designation lv2:" + symbol + " ;\n"
-               "\t\tlv2:default " + number (defaultValue) + " ;\n"
-               "\t\tlv2:minimum 0.0 ;\n"
-               "\t\tlv2:maximum 1.0 ;\n"
-               "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI\n";
+               "\t\tlv2:index "
+               + std::to_string (index)
+               + " ;\n"
+                 "\t\tlv2:symbol \""
+               + symbol
+               + "\" ;\n"
+                 "\t\tlv2:name \""
+               + name
+               + "\" ;\n"
+                 "\t\tlv2:designation lv2:"
+               + symbol
+               + " ;\n"
+                 "\t\tlv2:default "
+               + number (defaultValue)
+               + " ;\n"
+                 "\t\tlv2:minimum 0.0 ;\n"
+                 "\t\tlv2:maximum 1.0 ;\n"
+                 "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI\n";
     };
     ports[lv2::enabledPort] = designatedSwitch (lv2::enabledPort, "enabled", "Enabled", 1.0f);
     ports[lv2::freeWheelingPort] = designatedSwitch (lv2::freeWheelingPort, "freeWheeling", "Free Wheeling", 0.0f);
@@ -205,7 +214,7 @@ void writePresets (std::ostream& out)
     out << prefixes;
     for (int program = 0; program < numTubePresets; ++program)
     {
-        const auto& values = tubePresetTable[(size_t) program].values;
+        const auto& values = tubePresetTable[(size_t)program].values;
         out << "<" << presetUri (program) << ">\n\tlv2:port ";
         bool first = true;
         for (int i = 0; i < numParameters; ++i)
@@ -244,7 +253,8 @@ int main (int argc, char** argv)
     manifest.close();
 
     const bool written = static_cast<bool> (manifest) && writeFile (bundle + "/dsp.ttl", writeDsp)
-                         && writeFile (bundle + "/ui.ttl", writeUi) && writeFile (bundle + "/presets.ttl", writePresets);
+                         && writeFile (bundle + "/ui.ttl", writeUi)
+                         && writeFile (bundle + "/presets.ttl", writePresets);
     if (! written)
         std::cerr << "orvalis-lv2-turtle: cannot write into " << bundle << "\n";
     return written ? 0 : 1;
