@@ -3,8 +3,10 @@
 // The framework's Linux message thread needs its X11 declarations; they stay
 // in this file.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+// Needs the declarations above.
+#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
 
 namespace orvalis::lv2
 {
