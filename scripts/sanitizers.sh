@@ -87,6 +87,7 @@ run orvalis_host_tests "$build_dir/tests/host" "${display[@]}" "${memcheck[@]}" 
     ./orvalis_host_tests_artefacts/Release/orvalis_host_tests --gtest_brief=1
 grep -E 'definitely lost|ERROR SUMMARY' "$logs/orvalis_host_tests.log" | sed 's/^==[0-9]*== *//'
 run orvalis_lv2_host_tests "$build_dir/tests/lv2" "${display[@]}" "${memcheck[@]}" \
+    --suppressions="$PWD/tests/lv2/framework-lv2-hosting.supp" \
     ./orvalis_lv2_host_tests_artefacts/Release/orvalis_lv2_host_tests --gtest_brief=1
 grep -E 'definitely lost|ERROR SUMMARY' "$logs/orvalis_lv2_host_tests.log" | sed 's/^==[0-9]*== *//'
 gate_done "valgrind memcheck"

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "lv2/Lv2Ports.h"
+
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -92,39 +96,26 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, 
     return nullptr;
 }
 
-struct ExpectedParameter
-{
-    const char* name;
-    float minimum, maximum, defaultValue;
-    bool isSwitch;
-};
-
-const ExpectedParameter expectedParameters[] = {
-    { "Drive", 0.0f, 1.0f, 0.38f, false },
-    { "2nd Harmonic (Even)", 0.0f, 1.0f, 0.85f, false },
-    { "3rd Harmonic (Odd)", 0.0f, 1.0f, 0.06f, false },
-    { "4th Harmonic (Even)", 0.0f, 1.0f, 0.05f, false },
-    { "5th Harmonic (Odd)", 0.0f, 1.0f, 0.0f, false },
-    { "Mix", 0.0f, 1.0f, 1.0f, false },
-    { "Output Trim", -12.0f, 12.0f, 0.0f, false },
-    { "Tube Warmth", 0.0f, 1.0f, 0.35f, false },
-    { "Tube EQ Voicing", 0.0f, 1.0f, 1.0f, true },
-    { "Auto-Gain", 0.0f, 1.0f, 1.0f, true },
-    { "4x Oversampling", 0.0f, 1.0f, 1.0f, true },
-    { "Power", 0.0f, 1.0f, 1.0f, true },
-    { "Anti-IMD", 0.0f, 1.0f, 1.0f, true },
-};
-
-// Sets a parameter by its plain value.
+// Sets the parameter of a table row, by name as a host's automation lane
+// does, to a plain value. Both formats' parameters travel linearly over the
+// same range, so one normalised value fits both.
 void setPlain (juce::AudioPluginInstance& instance, int index, float plain)
 {
-    const auto& e = expectedParameters[index];
-    auto* p = parameterNamed (instance, e.name);
-    ASSERT_NE (p, nullptr) << e.name;
-    p->setValueNotifyingHost ((plain - e.minimum) / (e.maximum - e.minimum));
+    const auto& info = orvalis::parameterTable[index];
+    auto* p = parameterNamed (instance, info.name);
+    ASSERT_NE (p, nullptr) << info.name;
+    p->setValueNotifyingHost ((plain - info.range.start) / (info.range.end - info.range.start));
 }
 
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int blocks)
+float inputAt (int channel, std::int64_t sample)
+{
+    const auto n = static_cast<double> (sample);
+    return static_cast<float> (0.5 * std::sin (0.031 * n * (channel + 1)) + 0.2 * std::sin (0.27 * n));
+}
+
+// Blocks of a two-tone input through the instance, the input continuing from
+// the sample `start`.
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int blocks, std::int64_t start = 0)
 {
     juce::AudioBuffer<float> all (2, blocks * blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -133,17 +124,28 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& instance, int blocks
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
-            {
-                const auto n = static_cast<double> (b * blockSize + i);
-                buffer.setSample (
-                    c, i, static_cast<float> (0.5 * std::sin (0.031 * n * (c + 1)) + 0.2 * std::sin (0.27 * n)));
-            }
+                buffer.setSample (c, i, inputAt (c, start + b * blockSize + i));
         instance.processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)
             all.copyFrom (c, b * blockSize, buffer, c, 0, blockSize);
     }
     return all;
 }
+
+// One instance played without a break, so that a change made between blocks
+// lands in the middle of the sound, as a host's automation does.
+struct Player
+{
+    juce::AudioBuffer<float> play (int blocks)
+    {
+        auto out = render (instance, blocks, position);
+        position += blocks * blockSize;
+        return out;
+    }
+
+    juce::AudioPluginInstance& instance;
+    std::int64_t position = 0;
+};
 
 // An LV2 plug-in receives parameter changes with its next block, and tells
 // the host what a program change or a restored state set in the blocks after
@@ -164,11 +166,12 @@ void settle (juce::AudioPluginInstance& instance, const std::function<void()>& c
     instance.prepareToPlay (sampleRate, blockSize);
 }
 
-float maximumDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+float maximumDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0,
+                         int to = -1)
 {
     float worst = 0.0f;
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int i = from; i < (to < 0 ? a.getNumSamples() : to); ++i)
             worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
     return worst;
 }
@@ -186,25 +189,53 @@ TEST_F (Lv2JuceHost, FindsOneEffectByKestraneAudioByItsUri)
     EXPECT_EQ (d.numOutputChannels, 2);
 }
 
-TEST_F (Lv2JuceHost, ThirteenParametersWithTheirNamesRangesAndDefaults)
+// The control ports come in as the VST3's parameters, in the same order and
+// under the same names, followed by the enabled port as the host's bypass.
+// Their values are in port units: the texts the host shows read 0..100 for
+// percentages and hundredths, -12..12 for the trim, Off/On for switches.
+TEST_F (Lv2JuceHost, ControlPortsAreTheVst3sParametersInPortUnits)
 {
-    auto instance = createLv2();
-    ASSERT_NE (instance, nullptr);
+    auto lv2Instance = createLv2();
+    auto vst3Instance = createVst3();
+    ASSERT_NE (lv2Instance, nullptr);
+    ASSERT_NE (vst3Instance, nullptr);
 
-    for (const auto& e : expectedParameters)
+    const auto& parameters = lv2Instance->getParameters();
+    ASSERT_EQ (parameters.size(), orvalis::numParameters + 1);
+    for (int i = 0; i < orvalis::numParameters; ++i)
     {
-        auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameterNamed (*instance, e.name));
-        ASSERT_NE (p, nullptr) << e.name;
-        const auto normalisedDefault = (e.defaultValue - e.minimum) / (e.maximum - e.minimum);
-        EXPECT_NEAR (p->getDefaultValue(), normalisedDefault, 1.0e-6f) << e.name;
-        EXPECT_NEAR (p->getValue(), normalisedDefault, 1.0e-6f) << e.name;
-        EXPECT_EQ (p->isBoolean(), e.isSwitch) << e.name;
-        if (e.isSwitch)
+        const auto& info = orvalis::parameterTable[i];
+        SCOPED_TRACE (info.name);
+        auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[i]);
+        auto* vst3Parameter = vst3Instance->getParameters()[i];
+        ASSERT_NE (p, nullptr);
+        // The framework names a port parameter by its symbol.
+        EXPECT_EQ (p->getParameterID(), juce::String ("sym:") + info.id);
+        EXPECT_EQ (p->getName (100), vst3Parameter->getName (100));
+        EXPECT_NEAR (p->getDefaultValue(), vst3Parameter->getDefaultValue(), 1.0e-6f);
+        EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1.0e-6f);
+        EXPECT_EQ (p->isBoolean(), info.isSwitch());
+        if (info.isSwitch())
         {
-            EXPECT_EQ (p->getText (0.0f, 100), "Off") << e.name;
-            EXPECT_EQ (p->getText (1.0f, 100), "On") << e.name;
+            EXPECT_EQ (p->getText (0.0f, 100), "Off");
+            EXPECT_EQ (p->getText (1.0f, 100), "On");
+            EXPECT_EQ (p->getText (p->getDefaultValue(), 100), info.defaultValue > 0.5f ? "On" : "Off");
+        }
+        else
+        {
+            const auto portAt = [p] (float normalised) { return p->getText (normalised, 100).getFloatValue(); };
+            EXPECT_FLOAT_EQ (portAt (0.0f), orvalis::lv2::portMinimum (info));
+            EXPECT_FLOAT_EQ (portAt (1.0f), orvalis::lv2::portMaximum (info));
+            EXPECT_FLOAT_EQ (orvalis::lv2::plainValueOfPort (info, portAt (0.0f)), info.range.start);
+            EXPECT_FLOAT_EQ (orvalis::lv2::plainValueOfPort (info, portAt (1.0f)), info.range.end);
+            EXPECT_FLOAT_EQ (orvalis::lv2::plainValueOfPort (info, portAt (p->getDefaultValue())), info.defaultValue);
         }
     }
+
+    auto* bypass = lv2Instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass, parameters[orvalis::numParameters]);
+    EXPECT_EQ (bypass->getValue(), 0.0f);
 }
 
 // The framework's LV2 hosting lists the presets in the order its RDF store
@@ -250,10 +281,10 @@ TEST_F (Lv2JuceHost, SevenPresetsSetWhatTheVst3ProgramsOfTheSameNameSet)
         vst3Copy->setStateInformation (vst3State.getData(), static_cast<int> (vst3State.getSize()));
         pumpMessages();
 
-        for (const auto& e : expectedParameters)
-            EXPECT_NEAR (parameterNamed (*lv2Instance, e.name)->getValue(),
-                         parameterNamed (*vst3Copy, e.name)->getValue(), 1.0e-6f)
-                << e.name;
+        for (const auto& info : orvalis::parameterTable)
+            EXPECT_NEAR (parameterNamed (*lv2Instance, info.name)->getValue(),
+                         parameterNamed (*vst3Copy, info.name)->getValue(), 1.0e-6f)
+                << info.name;
     }
 }
 
@@ -310,22 +341,47 @@ TEST_F (Lv2JuceHost, StateRoundTripRestoresParametersAndSound)
 
     EXPECT_NEAR (parameterNamed (*second, "Output Trim")->getValue(), 0.75f, 1.0e-6f);
     EXPECT_EQ (parameterNamed (*second, "Anti-IMD")->getValue(), 0.0f);
-    for (const auto& e : expectedParameters)
-        EXPECT_NEAR (parameterNamed (*second, e.name)->getValue(), parameterNamed (*first, e.name)->getValue(), 1.0e-6f)
-            << e.name;
+    for (const auto& info : orvalis::parameterTable)
+        EXPECT_NEAR (parameterNamed (*second, info.name)->getValue(), parameterNamed (*first, info.name)->getValue(),
+                     1.0e-6f)
+            << info.name;
     EXPECT_EQ (maximumDifference (render (*first, 16), render (*second, 16)), 0.0f);
 }
 
-// The same settings through both formats in one host give the same audio.
+// The same settings, made through the parameters of both formats in one
+// host, give the same audio.
 TEST_F (Lv2JuceHost, AudioEqualsTheVst3sForTheSameSettings)
 {
+    struct Setting
+    {
+        int index;
+        float plain;
+    };
     struct Case
     {
-        int program;
-        bool oversample;
-        float trimDb;
+        int program; // -1: none, the defaults
+        std::vector<Setting> settings;
     };
-    const Case cases[] = { { 0, true, 0.0f }, { 3, false, -4.5f }, { 6, true, 6.0f } };
+    const Case cases[] = {
+        { 0, { { 10, 1.0f }, { 6, 0.0f } } },
+        { 3, { { 10, 0.0f }, { 6, -4.5f } } },
+        { 6, { { 10, 1.0f }, { 6, 6.0f } } },
+        // Every parameter away from its default and from every preset.
+        { -1,
+          { { 0, 0.71f },
+            { 1, 0.2f },
+            { 2, 0.5f },
+            { 3, 0.33f },
+            { 4, 0.4f },
+            { 5, 0.6f },
+            { 6, -3.3f },
+            { 7, 0.8f },
+            { 8, 0.0f },
+            { 9, 0.0f },
+            { 10, 1.0f },
+            { 11, 1.0f },
+            { 12, 0.0f } } },
+    };
 
     for (const auto& c : cases)
     {
@@ -337,24 +393,144 @@ TEST_F (Lv2JuceHost, AudioEqualsTheVst3sForTheSameSettings)
 
         const auto apply = [&] (juce::AudioPluginInstance& instance)
         {
-            const auto name = vst3Instance->getProgramName (c.program);
-            for (int program = 0; program < instance.getNumPrograms(); ++program)
-                if (instance.getProgramName (program) == name)
-                    instance.setCurrentProgram (program);
-            // The program's values go first: a program sets the trim and
-            // the oversampling switch too.
-            render (instance, 1);
-            pumpMessages();
-            setPlain (instance, 10, c.oversample ? 1.0f : 0.0f);
-            setPlain (instance, 6, c.trimDb);
+            if (c.program >= 0)
+            {
+                const auto name = vst3Instance->getProgramName (c.program);
+                for (int program = 0; program < instance.getNumPrograms(); ++program)
+                    if (instance.getProgramName (program) == name)
+                        instance.setCurrentProgram (program);
+                // The program's values go first: a program sets the trim and
+                // the oversampling switch too.
+                render (instance, 1);
+                pumpMessages();
+            }
+            for (const auto& s : c.settings)
+                setPlain (instance, s.index, s.plain);
         };
         settle (*lv2Instance, [&] { apply (*lv2Instance); });
         settle (*vst3Instance, [&] { apply (*vst3Instance); });
+
+        for (const auto& s : c.settings)
+            EXPECT_NEAR (parameterNamed (*lv2Instance, orvalis::parameterTable[s.index].name)->getValue(),
+                         parameterNamed (*vst3Instance, orvalis::parameterTable[s.index].name)->getValue(), 1.0e-6f)
+                << orvalis::parameterTable[s.index].name;
 
         const auto fromLv2 = render (*lv2Instance, 24);
         const auto fromVst3 = render (*vst3Instance, 24);
         EXPECT_GT (fromVst3.getMagnitude (0, fromVst3.getNumSamples()), 0.05f);
         EXPECT_LE (maximumDifference (fromLv2, fromVst3), 1.0e-6f);
+        lv2Instance->releaseResources();
+        vst3Instance->releaseResources();
+    }
+}
+
+// A host's automation writes the control ports between blocks of a running
+// instance. Each change reaches the sound at the same block as the VST3's
+// parameter change does, including a return to an earlier value.
+TEST_F (Lv2JuceHost, HostAutomationReachesTheAudioAsTheVst3sDoes)
+{
+    auto lv2Instance = createLv2();
+    auto vst3Instance = createVst3();
+    auto untouched = createLv2();
+    ASSERT_NE (lv2Instance, nullptr);
+    ASSERT_NE (vst3Instance, nullptr);
+    ASSERT_NE (untouched, nullptr);
+    for (auto* instance : { lv2Instance.get(), vst3Instance.get(), untouched.get() })
+        instance->prepareToPlay (sampleRate, blockSize);
+
+    struct Step
+    {
+        std::vector<std::pair<int, float>> settings; // table row, plain value
+    };
+    const Step steps[] = {
+        { { { 0, 0.9f }, { 5, 0.5f }, { 6, 3.0f } } },
+        { { { 2, 0.75f }, { 9, 0.0f } } },
+        { { { 0, orvalis::parameterTable[0].defaultValue }, { 6, 0.0f } } },
+    };
+
+    Player lv2Player { *lv2Instance }, vst3Player { *vst3Instance }, reference { *untouched };
+    constexpr int blocksPerStep = 12;
+    EXPECT_LE (maximumDifference (lv2Player.play (6), vst3Player.play (6)), 1.0e-6f);
+    reference.play (6);
+    for (const auto& step : steps)
+    {
+        for (const auto& [index, plain] : step.settings)
+        {
+            setPlain (*lv2Instance, index, plain);
+            setPlain (*vst3Instance, index, plain);
+        }
+        const auto fromLv2 = lv2Player.play (blocksPerStep);
+        const auto fromVst3 = vst3Player.play (blocksPerStep);
+        const auto fromReference = reference.play (blocksPerStep);
+        EXPECT_LE (maximumDifference (fromLv2, fromVst3), 1.0e-6f);
+        // The automated instance no longer sounds as the untouched one does.
+        EXPECT_GT (maximumDifference (fromLv2, fromReference), 1.0e-3f);
+
+        for (const auto& [index, plain] : step.settings)
+        {
+            const auto& info = orvalis::parameterTable[index];
+            auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameterNamed (*lv2Instance, info.name));
+            ASSERT_NE (p, nullptr);
+            if (! info.isSwitch())
+            {
+                EXPECT_FLOAT_EQ (p->getText (p->getValue(), 100).getFloatValue(), orvalis::lv2::portValue (info, plain))
+                    << info.name;
+            }
+        }
+    }
+    for (auto* instance : { lv2Instance.get(), vst3Instance.get(), untouched.get() })
+        instance->releaseResources();
+}
+
+// The enabled port is the framework's bypass parameter: switched by the host
+// between blocks, it crossfades to the input delayed by the latency and back,
+// sample for sample as the VST3's bypass does.
+TEST_F (Lv2JuceHost, HostBypassCrossfadesAsTheVst3sDoes)
+{
+    for (const bool oversample : { true, false })
+    {
+        SCOPED_TRACE (oversample ? "4x" : "1x");
+        auto lv2Instance = createLv2();
+        auto vst3Instance = createVst3();
+        ASSERT_NE (lv2Instance, nullptr);
+        ASSERT_NE (vst3Instance, nullptr);
+        ASSERT_NE (lv2Instance->getBypassParameter(), nullptr);
+        ASSERT_NE (vst3Instance->getBypassParameter(), nullptr);
+
+        settle (*lv2Instance, [&] { setPlain (*lv2Instance, 10, oversample ? 1.0f : 0.0f); });
+        settle (*vst3Instance, [&] { setPlain (*vst3Instance, 10, oversample ? 1.0f : 0.0f); });
+        const int latency = oversample ? 5 : 0;
+        Player lv2Player { *lv2Instance }, vst3Player { *vst3Instance };
+        EXPECT_LE (maximumDifference (lv2Player.play (8), vst3Player.play (8)), 1.0e-6f);
+        pumpMessages();
+        EXPECT_EQ (lv2Instance->getLatencySamples(), latency);
+
+        for (const float bypassed : { 1.0f, 0.0f })
+        {
+            SCOPED_TRACE (bypassed > 0.5f ? "entering" : "leaving");
+            lv2Instance->getBypassParameter()->setValueNotifyingHost (bypassed);
+            vst3Instance->getBypassParameter()->setValueNotifyingHost (bypassed);
+            const auto start = lv2Player.position;
+            const auto fromLv2 = lv2Player.play (8);
+            const auto fromVst3 = vst3Player.play (8);
+            EXPECT_LE (maximumDifference (fromLv2, fromVst3), 1.0e-6f);
+
+            // Bypassed, the output is the input delayed by the latency, only
+            // after a crossfade: the first block is still neither.
+            juce::AudioBuffer<float> dry (2, fromLv2.getNumSamples());
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < dry.getNumSamples(); ++i)
+                    dry.setSample (c, i, inputAt (c, start + i - latency));
+            if (bypassed > 0.5f)
+            {
+                EXPECT_GT (maximumDifference (fromLv2, dry, 0, blockSize), 1.0e-3f);
+                EXPECT_LE (maximumDifference (fromLv2, dry, 4 * blockSize), 1.0e-6f);
+            }
+            else
+            {
+                EXPECT_GT (maximumDifference (fromLv2, dry, 4 * blockSize), 1.0e-3f);
+            }
+        }
         lv2Instance->releaseResources();
         vst3Instance->releaseResources();
     }
