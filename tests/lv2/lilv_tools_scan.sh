@@ -4,6 +4,8 @@
 # latency port, features, presets, window and ports; lv2bench runs it; and
 # lv2apply renders a 32-bit float file with control values the way
 # orvalis-render renders it with the same settings.
+# The module opens the framework's X connection (":0.0" when DISPLAY is unset)
+# although no window is shown, so the test runs on an X display of its own.
 # Usage: lilv_tools_scan.sh <folder holding Orvalis.lv2> <plug-in URI> <orvalis-render>
 set -euo pipefail
 lv2_path="$1"
