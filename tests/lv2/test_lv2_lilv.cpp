@@ -320,9 +320,10 @@ TEST (Lv2Lilv, PortsDescribeTheProcessorsParameters)
 
 // A host formats a port's value with the unit's render string; it reads as
 // the processor's text for the value the port sets, at every step of the
-// port's range. An exact half of a whole percent is left out: the host's
-// printf rounds it to the even neighbour, while the parameter snaps it to a
-// float just above the half, which reads one higher.
+// port's range. Exact halves of a whole percent are left out: the host's
+// printf rounds them to the even neighbour, while at a quarter of them (0.5,
+// 6.5, 14.5 ...) the parameter snaps to a float just above the half, which
+// reads one higher.
 TEST (Lv2Lilv, RenderedPortValuesReadAsTheProcessorsText)
 {
     const auto ports = world().ports (pluginUri);
