@@ -2,16 +2,16 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -53,6 +53,24 @@ const LilvPluginImpl* Lv2World::findPlugin (const std::string& uri) const
     return plugin;
 }
 
+namespace
+{
+// Owns one lilv node for the length of a scope.
+struct Node
+{
+    Node (LilvWorld* world, const char* uri) : node (lilv_new_uri (world, uri)) {}
+    explicit Node (LilvNode* taken) : node (taken) {}
+    ~Node() { lilv_node_free (node); }
+    Node (const Node&) = delete;
+    Node& operator= (const Node&) = delete;
+
+    operator const LilvNode*() const { return node; }
+    LilvNode* node;
+};
+
+std::string textOf (const LilvNode* node) { return node != nullptr ? lilv_node_as_string (node) : std::string(); }
+} // namespace
+
 PluginFacts Lv2World::describe (const std::string& uri) const
 {
     PluginFacts facts;
@@ -60,16 +78,68 @@ PluginFacts Lv2World::describe (const std::string& uri) const
     if (plugin == nullptr)
         return facts;
     facts.found = true;
-    for (auto [node, text] : { std::pair { lilv_plugin_get_name (plugin), &facts.name },
-                               std::pair { lilv_plugin_get_author_name (plugin), &facts.author } })
-    {
-        if (node != nullptr)
-            *text = lilv_node_as_string (node);
-        lilv_node_free (node);
-    }
+    facts.name = textOf (Node (lilv_plugin_get_name (plugin)));
+    facts.author = textOf (Node (lilv_plugin_get_author_name (plugin)));
     facts.hasLatency = lilv_plugin_has_latency (plugin);
+    if (facts.hasLatency)
+        facts.latencyPort = lilv_plugin_get_latency_port_index (plugin);
     facts.numPorts = lilv_plugin_get_num_ports (plugin);
+
+    LilvNodes* required = lilv_plugin_get_required_features (plugin);
+    LILV_FOREACH (nodes, i, required)
+    facts.requiredFeatures.push_back (textOf (lilv_nodes_get (required, i)));
+    lilv_nodes_free (required);
     return facts;
+}
+
+std::vector<PortFacts> Lv2World::ports (const std::string& uri) const
+{
+    std::vector<PortFacts> result;
+    const auto* plugin = findPlugin (uri);
+    if (plugin == nullptr)
+        return result;
+
+    const auto count = lilv_plugin_get_num_ports (plugin);
+    std::vector<float> minimum (count), maximum (count), defaults (count);
+    lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), defaults.data());
+
+    const Node audioClass (world, LV2_CORE__AudioPort), controlClass (world, LV2_CORE__ControlPort),
+        inputClass (world, LV2_CORE__InputPort), toggled (world, LV2_CORE__toggled),
+        unitProperty (world, LV2_UNITS__unit), renderProperty (world, LV2_UNITS__render);
+
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, index);
+        PortFacts facts;
+        facts.index = index;
+        facts.symbol = textOf (lilv_port_get_symbol (plugin, port));
+        facts.name = textOf (Node (lilv_port_get_name (plugin, port)));
+        facts.isAudio = lilv_port_is_a (plugin, port, audioClass);
+        facts.isControl = lilv_port_is_a (plugin, port, controlClass);
+        facts.isInput = lilv_port_is_a (plugin, port, inputClass);
+        facts.minimum = minimum[index];
+        facts.maximum = maximum[index];
+        facts.defaultValue = defaults[index];
+        facts.toggled = lilv_port_has_property (plugin, port, toggled);
+
+        LilvScalePoints* points = lilv_port_get_scale_points (plugin, port);
+        LILV_FOREACH (scale_points, i, points)
+        {
+            const LilvScalePoint* point = lilv_scale_points_get (points, i);
+            facts.scalePoints.emplace_back (textOf (lilv_scale_point_get_label (point)),
+                                            lilv_node_as_float (lilv_scale_point_get_value (point)));
+        }
+        lilv_scale_points_free (points);
+        std::sort (facts.scalePoints.begin(), facts.scalePoints.end(),
+                   [] (const auto& a, const auto& b) { return a.second < b.second; });
+
+        const Node unit (lilv_port_get (plugin, port, unitProperty));
+        if (unit.node != nullptr)
+            facts.render = textOf (Node (lilv_world_get (world, unit, renderProperty, nullptr)));
+
+        result.push_back (std::move (facts));
+    }
+    return result;
 }
 
 //==============================================================================
@@ -93,26 +163,19 @@ struct Lv2Instance::Features
     LV2_Feature options { LV2_OPTIONS__options, nullptr };
     std::vector<LV2_Options_Option> optionList;
     std::vector<const LV2_Feature*> list;
-    LV2_Atom_Forge forge {};
 };
 
-namespace
-{
-constexpr std::size_t atomBufferBytes = 65536;
-}
-
-Lv2Instance::Lv2Instance (Lv2World& world, const LilvPluginImpl* plugin, double sampleRate, int maximumBlockSize)
-    : maximumBlock (maximumBlockSize), atomIn (atomBufferBytes / sizeof (std::uint64_t)),
-      atomOut (atomBufferBytes / sizeof (std::uint64_t)), silence (static_cast<std::size_t> (maximumBlockSize), 0.0f),
-      discard (static_cast<std::size_t> (maximumBlockSize), 0.0f), features (std::make_unique<Features> (urids))
+Lv2Instance::Lv2Instance (Lv2World& world, const LilvPluginImpl* plugin, double sampleRate, int maximumBlockSize,
+                          HostFeatures offered)
+    : lilvWorld (world.get()), maximumBlock (maximumBlockSize), features (std::make_unique<Features> (urids))
 {
     if (plugin == nullptr)
         return;
 
     uri = lilv_node_as_uri (lilv_plugin_get_uri (plugin));
     maxBlockOption = maximumBlockSize;
+    nominalBlockOption = maximumBlockSize;
     minBlockOption = 1;
-    sequenceSizeOption = static_cast<std::int32_t> (atomBufferBytes);
     sampleRateOption = static_cast<float> (sampleRate);
 
     const auto intType = urids.map (LV2_ATOM__Int);
@@ -120,8 +183,8 @@ Lv2Instance::Lv2Instance (Lv2World& world, const LilvPluginImpl* plugin, double 
     { return LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, urids.map (key), size, type, value }; };
     features->optionList = {
         option (LV2_BUF_SIZE__maxBlockLength, intType, sizeof (std::int32_t), &maxBlockOption),
+        option (LV2_BUF_SIZE__nominalBlockLength, intType, sizeof (std::int32_t), &nominalBlockOption),
         option (LV2_BUF_SIZE__minBlockLength, intType, sizeof (std::int32_t), &minBlockOption),
-        option (LV2_BUF_SIZE__sequenceSize, intType, sizeof (std::int32_t), &sequenceSizeOption),
         option (LV2_PARAMETERS__sampleRate, urids.map (LV2_ATOM__Float), sizeof (float), &sampleRateOption),
         LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
@@ -129,15 +192,16 @@ Lv2Instance::Lv2Instance (Lv2World& world, const LilvPluginImpl* plugin, double 
     features->map.data = &features->mapData;
     features->unmap.data = &features->unmapData;
     features->options.data = features->optionList.data();
-    features->list = { &features->map, &features->unmap, &features->bounded, &features->options, nullptr };
-    lv2_atom_forge_init (&features->forge, &features->mapData);
+    if (offered == HostFeatures::all)
+        features->list = { &features->map, &features->unmap, &features->bounded, &features->options };
+    features->list.push_back (nullptr);
 
     instance = lilv_plugin_instantiate (plugin, sampleRate, features->list.data());
     if (instance == nullptr)
         return;
 
     portCount = lilv_plugin_get_num_ports (plugin);
-    connectPorts (plugin, world.get());
+    connectPorts (plugin);
     state = lilv_instance_get_extension_data (instance, LV2_STATE__interface);
     lilv_instance_activate (instance);
 }
@@ -151,17 +215,19 @@ Lv2Instance::~Lv2Instance()
     }
 }
 
-void Lv2Instance::connectPorts (const LilvPluginImpl* plugin, LilvWorldImpl* world)
+void Lv2Instance::connectPorts (const LilvPluginImpl* plugin)
 {
-    LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
-    LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
-    LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
-    LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
-    LilvNode* latencyDesignation = lilv_new_uri (world, LV2_CORE__latency);
-    LilvNode* freeWheelingDesignation = lilv_new_uri (world, LV2_CORE__freeWheeling);
-    LilvNode* enabledDesignation = lilv_new_uri (world, LV2_CORE__enabled);
-    LilvNode* designation = lilv_new_uri (world, LV2_CORE__designation);
-    LilvNode* reportsLatency = lilv_new_uri (world, LV2_CORE__reportsLatency);
+    const Node audioClass (lilvWorld, LV2_CORE__AudioPort), controlClass (lilvWorld, LV2_CORE__ControlPort),
+        inputClass (lilvWorld, LV2_CORE__InputPort);
+
+    std::vector<float> defaults (portCount);
+    lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
+    controls.assign (portCount, 0.0f);
+    if (lilv_plugin_has_latency (plugin))
+    {
+        hasLatencyPort = true;
+        latencyIndex = lilv_plugin_get_latency_port_index (plugin);
+    }
 
     for (std::uint32_t index = 0; index < portCount; ++index)
     {
@@ -172,40 +238,40 @@ void Lv2Instance::connectPorts (const LilvPluginImpl* plugin, LilvWorldImpl* wor
         {
             (isInput ? audioIns : audioOuts).push_back (index);
         }
-        else if (lilv_port_is_a (plugin, port, atomClass))
-        {
-            (isInput ? atomInIndex : atomOutIndex) = index;
-            lilv_instance_connect_port (instance, index, isInput ? atomIn.data() : atomOut.data());
-        }
         else if (lilv_port_is_a (plugin, port, controlClass))
         {
-            LilvNodes* designations = lilv_port_get_value (plugin, port, designation);
-            float* target = &discard[0];
-            if (lilv_port_has_property (plugin, port, reportsLatency)
-                || (designations != nullptr && lilv_nodes_contains (designations, latencyDesignation)))
-                target = &latency;
-            else if (designations != nullptr && lilv_nodes_contains (designations, freeWheelingDesignation))
-                target = &freeWheeling;
-            else if (designations != nullptr && lilv_nodes_contains (designations, enabledDesignation))
-                target = &enabled;
-            lilv_nodes_free (designations);
-            lilv_instance_connect_port (instance, index, target);
+            if (isInput)
+            {
+                controls[index] = std::isnan (defaults[index]) ? 0.0f : defaults[index];
+                controlInputs.emplace (lilv_node_as_string (lilv_port_get_symbol (plugin, port)), index);
+            }
+            else
+            {
+                // An output the plug-in never writes shows as this.
+                controls[index] = -1.0f;
+            }
+            lilv_instance_connect_port (instance, index, &controls[index]);
         }
         else
         {
             throw std::runtime_error ("port of an unknown kind at index " + std::to_string (index));
         }
     }
-
-    for (auto* node : { audioClass, controlClass, atomClass, inputClass, latencyDesignation, freeWheelingDesignation,
-                        enabledDesignation, designation, reportsLatency })
-        lilv_node_free (node);
 }
 
-void Lv2Instance::setParameter (const std::string& parameterId, float value)
+std::uint32_t Lv2Instance::portIndex (const std::string& symbol) const
 {
-    pendingChanges.emplace_back (parameterId, value);
+    const auto found = controlInputs.find (symbol);
+    if (found == controlInputs.end())
+        throw std::invalid_argument ("no input control port " + symbol);
+    return found->second;
 }
+
+void Lv2Instance::setControl (const std::string& symbol, float value) { controls[portIndex (symbol)] = value; }
+
+float Lv2Instance::control (const std::string& symbol) const { return controls[portIndex (symbol)]; }
+
+float Lv2Instance::reportedLatency() const { return hasLatencyPort ? controls[latencyIndex] : -1.0f; }
 
 void Lv2Instance::connectUndeclaredPort (std::uint32_t index, float* data)
 {
@@ -214,32 +280,6 @@ void Lv2Instance::connectUndeclaredPort (std::uint32_t index, float* data)
 
 void Lv2Instance::run (const float* const* inputs, float* const* outputs, int numSamples)
 {
-    auto& forge = features->forge;
-    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<std::uint8_t*> (atomIn.data()), atomBufferBytes);
-    LV2_Atom_Forge_Frame sequence;
-    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-    const auto patchSet = urids.map (LV2_PATCH__Set);
-    const auto patchProperty = urids.map (LV2_PATCH__property);
-    const auto patchValue = urids.map (LV2_PATCH__value);
-    for (const auto& [id, value] : pendingChanges)
-    {
-        lv2_atom_forge_frame_time (&forge, 0);
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_object (&forge, &object, 0, patchSet);
-        lv2_atom_forge_key (&forge, patchProperty);
-        lv2_atom_forge_urid (&forge, urids.map (uri + ":" + id));
-        lv2_atom_forge_key (&forge, patchValue);
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &object);
-    }
-    lv2_atom_forge_pop (&forge, &sequence);
-    pendingChanges.clear();
-
-    // The output sequence's size tells the plug-in how much room it has.
-    auto* out = reinterpret_cast<LV2_Atom_Sequence*> (atomOut.data());
-    out->atom.type = urids.map (LV2_ATOM__Chunk);
-    out->atom.size = static_cast<std::uint32_t> (atomBufferBytes - sizeof (LV2_Atom));
-
     for (std::size_t c = 0; c < audioIns.size(); ++c)
         lilv_instance_connect_port (instance, audioIns[c], const_cast<float*> (inputs[c]));
     for (std::size_t c = 0; c < audioOuts.size(); ++c)
@@ -248,12 +288,11 @@ void Lv2Instance::run (const float* const* inputs, float* const* outputs, int nu
     lilv_instance_run (instance, static_cast<std::uint32_t> (numSamples));
 }
 
-std::vector<StateProperty> Lv2Instance::store()
+int Lv2Instance::store (std::vector<StateProperty>& properties)
 {
-    std::vector<StateProperty> properties;
     const auto* iface = static_cast<const LV2_State_Interface*> (state);
     if (iface == nullptr || iface->save == nullptr)
-        return properties;
+        return LV2_STATE_ERR_UNKNOWN;
 
     struct Context
     {
@@ -266,14 +305,23 @@ std::vector<StateProperty> Lv2Instance::store()
     {
         auto& c = *static_cast<Context*> (handle);
         const auto* bytes = static_cast<const char*> (value);
-        c.properties.push_back (
-            { c.urids.unmap (key), c.urids.unmap (type), std::vector<char> (bytes, bytes + size), flags });
+        const auto* keyUri = c.urids.unmap (key);
+        const auto* typeUri = c.urids.unmap (type);
+        if (keyUri == nullptr || typeUri == nullptr)
+            return LV2_STATE_ERR_UNKNOWN;
+        c.properties.push_back ({ keyUri, typeUri, std::vector<char> (bytes, bytes + size), flags });
         return LV2_STATE_SUCCESS;
     };
 
     const LV2_Feature* none[] = { nullptr };
-    iface->save (lilv_instance_get_handle (instance), storeFunction, &context, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
-                 none);
+    return iface->save (lilv_instance_get_handle (instance), storeFunction, &context,
+                        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, none);
+}
+
+std::vector<StateProperty> Lv2Instance::store()
+{
+    std::vector<StateProperty> properties;
+    store (properties);
     return properties;
 }
 
@@ -308,6 +356,41 @@ int Lv2Instance::restore (const std::vector<StateProperty>& properties)
 
     const LV2_Feature* none[] = { nullptr };
     return iface->restore (lilv_instance_get_handle (instance), retrieveFunction, &context, 0, none);
+}
+
+bool Lv2Instance::loadPreset (const std::string& presetUri)
+{
+    const Node preset (lilvWorld, presetUri.c_str());
+    lilv_world_load_resource (lilvWorld, preset);
+    LilvState* presetState = lilv_state_new_from_world (lilvWorld, &features->mapData, preset);
+    if (presetState == nullptr)
+        return false;
+
+    struct Context
+    {
+        Lv2Instance& host;
+        std::uint32_t floatType, doubleType, intType;
+    } context { *this, urids.map (LV2_ATOM__Float), urids.map (LV2_ATOM__Double), urids.map (LV2_ATOM__Int) };
+
+    const auto setPortValue =
+        [] (const char* symbol, void* userData, const void* value, std::uint32_t size, std::uint32_t type)
+    {
+        auto& c = *static_cast<Context*> (userData);
+        float number = 0.0f;
+        if (type == c.floatType && size == sizeof (float))
+            std::memcpy (&number, value, sizeof number);
+        else if (type == c.doubleType && size == sizeof (double))
+            number = static_cast<float> (*static_cast<const double*> (value));
+        else if (type == c.intType && size == sizeof (std::int32_t))
+            number = static_cast<float> (*static_cast<const std::int32_t*> (value));
+        else
+            throw std::runtime_error (std::string ("preset value of an unknown type for ") + symbol);
+        c.host.setControl (symbol, number);
+    };
+
+    lilv_state_restore (presetState, instance, setPortValue, &context, 0, features->list.data());
+    lilv_state_free (presetState);
+    return true;
 }
 
 } // namespace orvalis::lv2test

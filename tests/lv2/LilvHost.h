@@ -2,8 +2,9 @@
 
 // A small LV2 host on lilv, as a rack or pedal host would be written: it finds
 // a plug-in by URI on a private LV2 path, instantiates it with the features it
-// asks for, connects every port, sends parameter changes as patch:Set events
-// and calls the state interface directly.
+// asks for (or none, as a command-line host does), gives every control port a
+// value of its own, loads presets through lilv's state API and calls the state
+// interface directly.
 //
 // Its header names no LV2 or lilv types, so a test that also sees the
 // framework's own copy of the LV2 headers includes it without a clash.
@@ -42,7 +43,21 @@ struct PluginFacts
     bool found = false;
     std::string name, author;
     bool hasLatency = false;
+    std::uint32_t latencyPort = 0;
     std::uint32_t numPorts = 0;
+    std::vector<std::string> requiredFeatures;
+};
+
+// One port as a host reads it from the bundle.
+struct PortFacts
+{
+    std::uint32_t index = 0;
+    std::string symbol, name;
+    bool isAudio = false, isControl = false, isInput = false;
+    float minimum = 0.0f, maximum = 0.0f, defaultValue = 0.0f; // NaN where the bundle gives none
+    bool toggled = false;
+    std::vector<std::pair<std::string, float>> scalePoints; // label and value, in value order
+    std::string render;                                     // the unit's units:render format, if any
 };
 
 // A lilv world that sees only the bundles under one folder.
@@ -54,6 +69,7 @@ public:
 
     const LilvPluginImpl* findPlugin (const std::string& uri) const;
     PluginFacts describe (const std::string& uri) const;
+    std::vector<PortFacts> ports (const std::string& uri) const;
     LilvWorldImpl* get() const { return world; }
 
 private:
@@ -68,18 +84,28 @@ struct StateProperty
     std::uint32_t flags = 0;
 };
 
+// What the host offers the plug-in at instantiation.
+enum class HostFeatures
+{
+    all,  // urid:map and unmap, options with the block lengths, boundedBlockLength
+    none, // a null-terminated empty list, as lv2apply and lv2bench give
+};
+
 class Lv2Instance
 {
 public:
-    Lv2Instance (Lv2World& world, const LilvPluginImpl* plugin, double sampleRate, int maximumBlockSize);
+    Lv2Instance (Lv2World& world, const LilvPluginImpl* plugin, double sampleRate, int maximumBlockSize,
+                 HostFeatures offered = HostFeatures::all);
     ~Lv2Instance();
 
     bool isValid() const { return instance != nullptr; }
     std::uint32_t numPorts() const { return portCount; }
     const std::string& pluginUri() const { return uri; }
 
-    // Sent as one patch:Set event at the start of the next run.
-    void setParameter (const std::string& parameterId, float value);
+    // An input control port's value, by symbol, in the port's own units; the
+    // plug-in reads it at the next run. Every port starts at its default.
+    void setControl (const std::string& symbol, float value);
+    float control (const std::string& symbol) const;
 
     // Two input and two output channels, numSamples <= maximumBlockSize.
     void run (const float* const* inputs, float* const* outputs, int numSamples);
@@ -87,33 +113,37 @@ public:
     // Connects an extra buffer to a port index the plug-in does not declare.
     void connectUndeclaredPort (std::uint32_t index, float* data);
 
-    float reportedLatency() const { return latency; }
+    float reportedLatency() const;
 
+    // The plug-in's LV2_State_Status; an error when it has no state interface.
+    int store (std::vector<StateProperty>& properties);
     std::vector<StateProperty> store();
-    // Returns the plug-in's LV2_State_Status.
     int restore (const std::vector<StateProperty>& properties);
+
+    // As a host applies a preset: lilv reads it from the world, restores its
+    // state and sets the port values it lists. False if lilv has no such preset.
+    bool loadPreset (const std::string& presetUri);
 
     UridMap urids;
 
 private:
-    void connectPorts (const LilvPluginImpl* plugin, LilvWorldImpl* world);
+    void connectPorts (const LilvPluginImpl* plugin);
+    std::uint32_t portIndex (const std::string& symbol) const;
 
     std::string uri;
+    LilvWorldImpl* lilvWorld = nullptr;
     LilvInstanceImpl* instance = nullptr;
     const void* state = nullptr; // the plug-in's LV2_State_Interface
     std::uint32_t portCount = 0;
     int maximumBlock = 0;
 
-    std::vector<std::pair<std::string, float>> pendingChanges;
-    std::vector<std::uint64_t> atomIn, atomOut; // 8-byte aligned sequence buffers
-    std::vector<float> silence, discard;
-    float latency = -1.0f;
-    float freeWheeling = 0.0f;
-    float enabled = 1.0f;
+    std::vector<float> controls; // one value per port index; only control ports' are connected
+    std::map<std::string, std::uint32_t> controlInputs;
+    std::uint32_t latencyIndex = 0;
+    bool hasLatencyPort = false;
     std::vector<std::uint32_t> audioIns, audioOuts;
-    std::uint32_t atomInIndex = 0, atomOutIndex = 0;
 
-    std::int32_t maxBlockOption = 0, minBlockOption = 0, sequenceSizeOption = 0;
+    std::int32_t maxBlockOption = 0, nominalBlockOption = 0, minBlockOption = 0;
     float sampleRateOption = 0.0f;
     struct Features;
     std::unique_ptr<Features> features;

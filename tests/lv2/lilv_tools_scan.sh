@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Scans the built bundle with Debian's lilv tools, on a private LV2 path and
-# home: lv2ls lists it once under its URI, and lv2info shows its name, maker,
-# latency port, presets, window and ports.
-# Usage: lilv_tools_scan.sh <folder holding Orvalis.lv2> <plug-in URI>
+# Runs the built bundle through Debian's lilv tools, on a private LV2 path and
+# home: lv2ls lists it once under its URI; lv2info shows its name, maker,
+# latency port, features, presets, window and ports; lv2bench runs it; and
+# lv2apply renders a 32-bit float file with control values the way
+# orvalis-render renders it with the same settings.
+# The module opens the framework's X connection (":0.0" when DISPLAY is unset)
+# although no window is shown, so the test runs on an X display of its own.
+# Usage: lilv_tools_scan.sh <folder holding Orvalis.lv2> <plug-in URI> <orvalis-render>
 set -euo pipefail
 lv2_path="$1"
 uri="$2"
+render="$(realpath "$3")"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" LV2_PATH="$(realpath "$lv2_path")"
 
 failures=0
+fail() {
+    echo "$1"
+    failures=$((failures + 1))
+}
 expect() {
-    if ! grep -qE -- "$1" <<<"$info"; then
-        echo "lv2info does not show: $1"
-        failures=$((failures + 1))
-    fi
+    grep -qE -- "$1" <<<"$info" || fail "lv2info does not show: $1"
 }
 
 listed="$(lv2ls)"
@@ -30,7 +36,7 @@ echo "$info"
 expect "^	Name: +Orvalis$"
 expect "^	Class: +Plugin$"
 expect "^	Author: +Kestrane Audio$"
-expect "^	Has latency: +yes, reported by port 6$"
+expect "^	Has latency: +yes, reported by port 17$"
 expect "^	Binary: +file://.*/Orvalis\.lv2/libOrvalis\.so$"
 expect "^			Class: +http://lv2plug.in/ns/extensions/ui#X11UI$"
 expect "^	Extension Data: +http://lv2plug.in/ns/ext/state#interface$"
@@ -39,22 +45,115 @@ for preset in "300B - Single-Ended Triode" "EL34 - Single-Ended Pentode" "KT88 -
     "6SN7GT - Dual-Triode Line Stage"; do
     expect "^	 +$preset$"
 done
-port=0
-for symbol in audio_in_1 audio_in_2 audio_out_1 audio_out_2 in out latency freeWheeling enabled; do
-    if ! grep -A6 -E "^	Port $port:$" <<<"$info" | grep -qE "^		Symbol: +$symbol$"; then
-        echo "lv2info does not show port $port as $symbol"
-        failures=$((failures + 1))
-    fi
-    port=$((port + 1))
-done
-expect "^	Port 8:$"
-if grep -qE "^	Port 9:$" <<<"$info"; then
-    echo "lv2info shows more than nine ports"
-    failures=$((failures + 1))
-fi
+
+# A host that offers nothing may load it; what it may offer is listed.
+grep -qE "^	Required Features:" <<<"$info" && fail "lv2info shows required features"
+optional="$(awk '/^\tOptional Features:/ { sub(/^\tOptional Features: +/, ""); print; more = 1; next }
+                 more && /^\t      +/ { sub(/^\t +/, ""); print; next } { more = 0 }' <<<"$info" | sort)"
+expected_optional="$(printf '%s\n' http://lv2plug.in/ns/ext/buf-size#boundedBlockLength \
+    http://lv2plug.in/ns/ext/options#options http://lv2plug.in/ns/ext/urid#map \
+    http://lv2plug.in/ns/lv2core#hardRTCapable | sort)"
+[ "$optional" = "$expected_optional" ] || fail "lv2info shows other optional features: $optional"
+
+# The ports in the order of the layout: audio, the parameters, then the
+# latency, enabled and free-wheeling controls. Hosts store values by symbol.
+symbols=(audio_in_1 audio_in_2 audio_out_1 audio_out_2 drive h2 h3 h4 h5 mix outputGain warmth tubeEq autoGain
+    oversample4x power antiImd latency enabled freeWheeling)
+shown="$(awk '/^\tPort [0-9]+:$/ { port = $2 } /^\t\tSymbol:/ { print port $2 }' <<<"$info")"
+expected_shown="$(for i in "${!symbols[@]}"; do echo "$i:${symbols[$i]}"; done)"
+[ "$shown" = "$expected_shown" ] || fail "lv2info shows other ports: $(tr '\n' ' ' <<<"$shown")"
 if grep -qE "^	Author (Email|Homepage):" <<<"$info"; then
-    echo "lv2info shows an author e-mail or homepage the product does not have"
-    failures=$((failures + 1))
+    fail "lv2info shows an author e-mail or homepage the product does not have"
 fi
+
+# lv2bench runs it on its own idea of a host and prints the seconds it took.
+bench="$(lv2bench -n 48000 "$uri" 2>&1)" || fail "lv2bench failed: $bench"
+echo "lv2bench: $bench"
+grep -qE "^[0-9]+\.[0-9]+ +$uri$" <<<"$bench" || fail "lv2bench prints no time for $uri: $bench"
+
+# lv2apply sets ports in port units (drive 80 is the plain 0.8 orvalis-render
+# takes) and keeps the input's format. orvalis-render removes the latency it
+# names; lv2apply keeps it in the file.
+cd "$home"
+python3 - in.wav <<'EOF'
+import math, struct, sys
+# Two channels of 32-bit float (format tag 3), which the wave module cannot write.
+rate, frames = 48000, 12000
+data = bytearray()
+for i in range(frames):
+    t = i / rate
+    data += struct.pack('<ff', 0.6 * math.sin(2 * math.pi * 220 * t),
+                        0.4 * math.sin(2 * math.pi * 1375 * t) + 0.3 * math.sin(2 * math.pi * 4100 * t))
+fmt = struct.pack('<HHIIHH', 3, 2, rate, rate * 8, 8, 32)
+body = b'WAVE' + b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + bytes(data)
+open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+EOF
+
+compare() {
+    python3 - "$@" <<'EOF'
+import struct, sys
+
+def read(path):
+    b = open(path, 'rb').read()
+    if b[:4] != b'RIFF' or b[8:12] != b'WAVE':
+        sys.exit(path + ' is no WAV file')
+    pos, fmt, data = 12, None, None
+    while pos + 8 <= len(b):
+        cid, size = b[pos:pos + 4], struct.unpack('<I', b[pos + 4:pos + 8])[0]
+        body = b[pos + 8:pos + 8 + size]
+        if cid == b'fmt ':
+            fmt = struct.unpack('<HHIIHH', body[:16])
+            if fmt[0] == 0xFFFE:
+                fmt = (struct.unpack('<H', body[24:26])[0],) + fmt[1:]
+        elif cid == b'data':
+            data = body
+        pos += 8 + size + (size & 1)
+    if fmt is None or data is None or fmt[0] != 3 or fmt[1] != 2 or fmt[5] != 32:
+        sys.exit(path + ' is not two channels of 32-bit float: ' + str(fmt))
+    samples = struct.unpack('<%df' % (len(data) // 4), data)
+    return [samples[0::2], samples[1::2]]
+
+lv2, rendered, latency = read(sys.argv[1]), read(sys.argv[2]), int(sys.argv[3])
+frames = len(lv2[0]) - latency
+if frames < 10000 or len(rendered[0]) < frames:
+    sys.exit('lv2apply wrote %d frames, orvalis-render %d' % (len(lv2[0]), len(rendered[0])))
+worst = max(abs(a[i + latency] - r[i]) for a, r in zip(lv2, rendered) for i in range(frames))
+peak = max(abs(x) for r in rendered for x in r)
+print('lv2apply against orvalis-render: largest difference %g, peak %g, latency %d' % (worst, peak, latency))
+sys.exit(0 if worst <= 1e-6 and peak > 0.05 else 1)
+EOF
+}
+
+apply_case() {
+    local name="$1" controls="$2" settings="$3" args=() set
+    read -ra args <<<"$controls"
+    local control_args=()
+    for ((i = 0; i < ${#args[@]}; i += 2)); do
+        control_args+=(-c "${args[$i]}" "${args[$((i + 1))]}")
+    done
+    local render_args=()
+    for set in $settings; do
+        render_args+=(--set "$set")
+    done
+
+    if ! out="$(lv2apply -i in.wav -o "lv2-$name.wav" "${control_args[@]}" "$uri" 2>&1)"; then
+        fail "lv2apply cannot host it ($name): $out"
+        return
+    fi
+    if ! out="$("$render" "${render_args[@]}" --bits 32f in.wav "render-$name.wav" 2>&1)"; then
+        fail "orvalis-render failed ($name): $out"
+        return
+    fi
+    local latency=0
+    if [[ "$out" =~ latency\ of\ ([0-9]+)\ samples\ removed ]]; then
+        latency="${BASH_REMATCH[1]}"
+    fi
+    echo "$name: $out"
+    compare "lv2-$name.wav" "render-$name.wav" "$latency" || fail "lv2apply's output differs from orvalis-render's ($name)"
+}
+
+apply_case oversampled "drive 80 mix 70 outputGain -3 h2 25" "drive=0.8 mix=0.7 outputGain=-3 h2=0.25"
+apply_case host-rate "oversample4x 0 antiImd 0 drive 55 h3 40 warmth 90 tubeEq 0" \
+    "oversample4x=0 antiImd=0 drive=0.55 h3=0.4 warmth=0.9 tubeEq=0"
 
 [ "$failures" -eq 0 ]

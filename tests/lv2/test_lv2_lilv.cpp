@@ -1,7 +1,11 @@
 // Loads the built Orvalis.lv2 through lilv, as a plain LV2 host does, and
 // compares everything it does with the processor run in this process.
+//
+// The host speaks in port units, as every LV2 host does: drive 38 is the
+// processor's 0.38, the trim is in dB, switches are 0 or 1.
 #include "LilvHost.h"
 
+#include "lv2/Lv2Ports.h"
 #include "processor/OrvalisAudioProcessor.h"
 #include "processor/ParameterIDs.h"
 
@@ -10,7 +14,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 namespace juce
@@ -35,9 +41,11 @@ namespace
 
 constexpr double sampleRate = 48000.0;
 constexpr int maximumBlock = 512;
-const std::string pluginUri = JucePlugin_LV2URI;
-const std::string stateKey = pluginUri + ":StateString";
-const std::string programKey = pluginUri + ":Program";
+const std::string pluginUri = ORVALIS_LV2_URI;
+const std::string stateKey = pluginUri + lv2::stateSuffix;
+const std::string programKey = pluginUri + lv2::programSuffix;
+
+std::string presetUri (int program) { return pluginUri + lv2::presetSuffix + std::to_string (program + 1); }
 
 // The bundle's folder is the whole LV2 path: an installed copy in the user's
 // ~/.lv2 is never seen.
@@ -47,14 +55,15 @@ Lv2World& world()
     return instance;
 }
 
-std::unique_ptr<Lv2Instance> instantiate()
+std::unique_ptr<Lv2Instance> instantiate (HostFeatures offered = HostFeatures::all)
 {
-    auto instance = std::make_unique<Lv2Instance> (world(), world().findPlugin (pluginUri), sampleRate, maximumBlock);
+    auto instance = std::make_unique<Lv2Instance> (world(), world().findPlugin (pluginUri), sampleRate, maximumBlock,
+                                                   offered);
     EXPECT_TRUE (instance->isValid());
     return instance;
 }
 
-// The processor set up the way the LV2 wrapper sets up its own.
+// The processor set up the way the LV2 entry points set up their own.
 struct Reference
 {
     Reference()
@@ -63,10 +72,12 @@ struct Reference
         processor.prepareToPlay (sampleRate, maximumBlock);
     }
 
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
+
     void setPlain (const char* id, float value)
     {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
     }
 
     juce::MemoryBlock state()
@@ -136,6 +147,23 @@ Output runReference (Reference& reference)
     return out;
 }
 
+// One block of silence: what a host runs between loading a preset or a state
+// and its user's next move.
+void runSilence (Lv2Instance& plugin)
+{
+    std::vector<float> zeros (maximumBlock), scratch0 (maximumBlock), scratch1 (maximumBlock);
+    const float* inputs[] = { zeros.data(), zeros.data() };
+    float* outputs[] = { scratch0.data(), scratch1.data() };
+    plugin.run (inputs, outputs, maximumBlock);
+}
+
+void runSilence (Reference& reference)
+{
+    juce::AudioBuffer<float> buffer (2, maximumBlock);
+    buffer.clear();
+    reference.processor.processBlock (buffer, reference.midi);
+}
+
 float maximumDifference (const Output& a, const Output& b)
 {
     float worst = 0.0f;
@@ -171,6 +199,11 @@ StateProperty stateStringProperty (const std::string& text, const char* type = a
     return p;
 }
 
+StateProperty stateStringProperty (const juce::MemoryBlock& block)
+{
+    return stateStringProperty (block.toBase64Encoding().toStdString());
+}
+
 // The state string the plug-in stored, decoded into the block it carries.
 juce::MemoryBlock storedBlock (Lv2Instance& plugin)
 {
@@ -185,13 +218,10 @@ juce::MemoryBlock storedBlock (Lv2Instance& plugin)
 // waited for block by block, with a cap far above what it needs.
 bool latencySettlesAt (Lv2Instance& plugin, float expected)
 {
-    std::vector<float> zeros (maximumBlock), scratch0 (maximumBlock), scratch1 (maximumBlock);
-    const float* inputs[] = { zeros.data(), zeros.data() };
-    float* outputs[] = { scratch0.data(), scratch1.data() };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     while (std::chrono::steady_clock::now() < deadline)
     {
-        plugin.run (inputs, outputs, maximumBlock);
+        runSilence (plugin);
         if (plugin.reportedLatency() == expected)
             return true;
         juce::Thread::sleep (5);
@@ -207,16 +237,130 @@ TEST (Lv2Lilv, DiscoveredByUriOnAPrivatePathWithEveryPortConnected)
     EXPECT_EQ (facts.name, "Orvalis");
     EXPECT_EQ (facts.author, "Kestrane Audio");
     EXPECT_TRUE (facts.hasLatency);
-    // two audio inputs, two audio outputs, the event ports in and out, and the
-    // latency, free-wheeling and enabled controls
-    EXPECT_EQ (facts.numPorts, 9u);
+    EXPECT_EQ (facts.latencyPort, lv2::latencyPort);
+    // two audio inputs and outputs, a control per parameter, and the latency,
+    // enabled and free-wheeling controls
+    EXPECT_EQ (facts.numPorts, lv2::numPorts);
+    EXPECT_EQ (facts.numPorts, 20u);
+    // A host that offers nothing may load it.
+    EXPECT_TRUE (facts.requiredFeatures.empty()) << facts.requiredFeatures.front();
 
     auto instance = instantiate();
     EXPECT_EQ (instance->numPorts(), facts.numPorts);
 }
 
-// Every tube preset with every combination of the two switches that change
-// the signal path: the bundle's output equals the processor's.
+// What a host shows and sets for each port is what the processor has: the
+// same defaults and ranges, switches a host draws as switches, and values
+// that read as the processor's own text.
+TEST (Lv2Lilv, PortsDescribeTheProcessorsParameters)
+{
+    const auto ports = world().ports (pluginUri);
+    ASSERT_EQ (ports.size(), lv2::numPorts);
+
+    struct Fixed
+    {
+        std::uint32_t index;
+        const char* symbol;
+        bool isAudio, isInput;
+    };
+    const Fixed fixed[] = {
+        { lv2::audioIn1, "audio_in_1", true, true },
+        { lv2::audioIn2, "audio_in_2", true, true },
+        { lv2::audioOut1, "audio_out_1", true, false },
+        { lv2::audioOut2, "audio_out_2", true, false },
+        { lv2::latencyPort, "latency", false, false },
+        { lv2::enabledPort, "enabled", false, true },
+        { lv2::freeWheelingPort, "freeWheeling", false, true },
+    };
+    for (const auto& f : fixed)
+    {
+        SCOPED_TRACE (f.symbol);
+        EXPECT_EQ (ports[f.index].symbol, f.symbol);
+        EXPECT_EQ (ports[f.index].isAudio, f.isAudio);
+        EXPECT_EQ (ports[f.index].isControl, ! f.isAudio);
+        EXPECT_EQ (ports[f.index].isInput, f.isInput);
+    }
+
+    Reference reference;
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto& info = parameterTable[i];
+        const auto& port = ports[lv2::portOfParameter (i)];
+        SCOPED_TRACE (info.id);
+        auto& parameter = reference.parameter (info.id);
+
+        EXPECT_EQ (port.symbol, info.id);
+        EXPECT_EQ (port.name, info.name);
+        EXPECT_TRUE (port.isControl && port.isInput);
+        EXPECT_EQ (port.defaultValue, lv2::portDefault (info));
+        EXPECT_EQ (port.minimum, lv2::portMinimum (info));
+        EXPECT_EQ (port.maximum, lv2::portMaximum (info));
+        // The processor's parameters hold normalised values: the port's
+        // default must give exactly the processor's own.
+        EXPECT_EQ (parameter.convertTo0to1 (lv2::plainValueOfPort (info, port.defaultValue)),
+                   parameter.getDefaultValue());
+        EXPECT_EQ (lv2::plainValueOfPort (info, port.minimum), parameter.getNormalisableRange().start);
+        EXPECT_EQ (lv2::plainValueOfPort (info, port.maximum), parameter.getNormalisableRange().end);
+
+        if (info.isSwitch())
+        {
+            EXPECT_TRUE (port.toggled);
+            const std::vector<std::pair<std::string, float>> offOn { { "Off", 0.0f }, { "On", 1.0f } };
+            EXPECT_EQ (port.scalePoints, offOn);
+            EXPECT_TRUE (port.render.empty()) << port.render;
+        }
+        else
+        {
+            EXPECT_FALSE (port.toggled);
+            EXPECT_TRUE (port.scalePoints.empty());
+            EXPECT_FALSE (port.render.empty());
+        }
+    }
+}
+
+// A host formats a port's value with the unit's render string; it reads as
+// the processor's text for the value the port sets, at every step of the
+// port's range. Exact halves of a whole percent are left out: the host's
+// printf rounds them to the even neighbour, while at a quarter of them (0.5,
+// 6.5, 14.5 ...) the parameter snaps to a float just above the half, which
+// reads one higher.
+TEST (Lv2Lilv, RenderedPortValuesReadAsTheProcessorsText)
+{
+    const auto ports = world().ports (pluginUri);
+    ASSERT_EQ (ports.size(), lv2::numPorts);
+
+    Reference reference;
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto& info = parameterTable[i];
+        if (info.isSwitch())
+            continue;
+        const auto& render = ports[lv2::portOfParameter (i)].render;
+        ASSERT_FALSE (render.empty()) << info.id;
+
+        // The parameter's interval in port units, as the decimal it stands for.
+        const double step = std::round (static_cast<double> (info.range.interval) * lv2::portScale (info) * 1.0e6)
+                            / 1.0e6;
+        const auto steps = std::lround ((lv2::portMaximum (info) - lv2::portMinimum (info)) / step);
+        ASSERT_GT (steps, 10);
+        for (long k = 0; k <= steps; ++k)
+        {
+            const auto value = static_cast<float> (lv2::portMinimum (info) + static_cast<double> (k) * step);
+            if (info.text != ValueText::decibels && value - std::floor (value) == 0.5f)
+                continue;
+
+            char text[64];
+            std::snprintf (text, sizeof text, render.c_str(), static_cast<double> (value));
+            reference.setPlain (info.id, lv2::plainValueOfPort (info, value));
+            EXPECT_EQ (text, reference.parameter (info.id).getCurrentValueAsText().toStdString())
+                << info.id << " at port value " << value;
+        }
+    }
+}
+
+// Every tube preset, loaded as a host loads an LV2 preset, with every
+// combination of the two switches that change the signal path: the bundle's
+// output equals the processor's.
 class Lv2MatchesProcessor : public ::testing::TestWithParam<std::tuple<int, bool, bool>>
 {
 };
@@ -227,12 +371,14 @@ TEST_P (Lv2MatchesProcessor, SampleForSample)
 
     auto plugin = instantiate();
     ASSERT_TRUE (plugin->isValid());
-    ASSERT_EQ (plugin->restore ({ programProperty (preset) }), stateSuccess);
-    plugin->setParameter (ParameterIDs::oversample4x, oversample ? 1.0f : 0.0f);
-    plugin->setParameter (ParameterIDs::antiImd, antiImd ? 1.0f : 0.0f);
+    ASSERT_TRUE (plugin->loadPreset (presetUri (preset)));
+    runSilence (*plugin);
+    plugin->setControl (ParameterIDs::oversample4x, oversample ? 1.0f : 0.0f);
+    plugin->setControl (ParameterIDs::antiImd, antiImd ? 1.0f : 0.0f);
 
     Reference reference;
     reference.processor.setCurrentProgram (preset);
+    runSilence (reference);
     reference.setPlain (ParameterIDs::oversample4x, oversample ? 1.0f : 0.0f);
     reference.setPlain (ParameterIDs::antiImd, antiImd ? 1.0f : 0.0f);
 
@@ -256,18 +402,19 @@ TEST (Lv2Lilv, LatencyPortFollowsOversampling)
 {
     auto plugin = instantiate();
     EXPECT_TRUE (latencySettlesAt (*plugin, 5.0f)) << plugin->reportedLatency();
-    plugin->setParameter (ParameterIDs::oversample4x, 0.0f);
+    plugin->setControl (ParameterIDs::oversample4x, 0.0f);
     EXPECT_TRUE (latencySettlesAt (*plugin, 0.0f)) << plugin->reportedLatency();
-    plugin->setParameter (ParameterIDs::oversample4x, 1.0f);
+    plugin->setControl (ParameterIDs::oversample4x, 1.0f);
     EXPECT_TRUE (latencySettlesAt (*plugin, 5.0f)) << plugin->reportedLatency();
 }
 
 TEST (Lv2Lilv, StateIsTheProcessorsBlockAndRoundTrips)
 {
     auto first = instantiate();
-    first->restore ({ programProperty (2) });
-    first->setParameter (ParameterIDs::outputGain, 6.0f);
-    first->setParameter (ParameterIDs::power, 0.0f);
+    ASSERT_EQ (first->restore ({ programProperty (2) }), stateSuccess);
+    runSilence (*first);
+    first->setControl (ParameterIDs::outputGain, 6.0f);
+    first->setControl (ParameterIDs::power, 0.0f);
     runLv2 (*first);
 
     const auto stored = first->store();
@@ -287,24 +434,111 @@ TEST (Lv2Lilv, StateIsTheProcessorsBlockAndRoundTrips)
     EXPECT_EQ (storedBlock (*second), reference.state());
 }
 
-// A host may save right after loading a preset, before any block has run.
+// A host may save right after loading a preset, before any block has run;
+// the preset's port values are the processor's values for that program, so
+// the blocks that follow keep it, whatever the ports held before.
 TEST (Lv2Lilv, StateRightAfterAPresetIsThatPresetsState)
 {
     for (int preset = 0; preset < 7; ++preset)
     {
         SCOPED_TRACE (preset);
         auto plugin = instantiate();
-        ASSERT_EQ (plugin->restore ({ programProperty (preset) }), stateSuccess);
+        plugin->setControl (ParameterIDs::drive, 10.0f);
+        plugin->setControl (ParameterIDs::power, 0.0f);
+        runSilence (*plugin);
+        ASSERT_TRUE (plugin->loadPreset (presetUri (preset)));
+
         Reference reference;
+        reference.setPlain (ParameterIDs::drive, 0.1f);
+        reference.setPlain (ParameterIDs::power, 0.0f);
         reference.processor.setCurrentProgram (preset);
+        EXPECT_EQ (storedBlock (*plugin), reference.state());
+
+        for (const auto& info : parameterTable)
+        {
+            auto& parameter = reference.parameter (info.id);
+            EXPECT_EQ (parameter.convertTo0to1 (lv2::plainValueOfPort (info, plugin->control (info.id))),
+                       parameter.getValue())
+                << info.id << " port " << plugin->control (info.id);
+        }
+
+        runSilence (*plugin);
+        runSilence (*plugin);
         EXPECT_EQ (storedBlock (*plugin), reference.state());
     }
 }
 
-// Values outside a parameter's range, or not numbers at all, end at the
-// nearest value the parameter has; a buffer on a port the plug-in never
-// declared is ignored. The result is what the processor holds for the
-// clamped values, and its audio is that processor's audio.
+// A state stands over ports that still hold other values: an old session
+// restores only its state string, and a host restores state after its
+// ports have been moved. A port the host changes afterwards applies.
+TEST (Lv2Lilv, RestoredStateStandsOverThePortsUntilAPortChanges)
+{
+    Reference source;
+    source.processor.setCurrentProgram (4);
+    source.setPlain (ParameterIDs::outputGain, -4.5f);
+    source.setPlain (ParameterIDs::antiImd, 0.0f);
+    source.setPlain (ParameterIDs::h3, 0.62f);
+    const auto saved = source.state();
+
+    struct Case
+    {
+        const char* what;
+        bool blocksBefore; // the ports applied before the state arrives
+        std::vector<StateProperty> properties;
+        std::function<void (Reference&)> restoreReference;
+    };
+    const Case cases[] = {
+        { "state string before the first block",
+          false,
+          { stateStringProperty (saved) },
+          [&] (Reference& r) { r.processor.setStateInformation (saved.getData(), (int)saved.getSize()); } },
+        { "state string after the ports applied",
+          true,
+          { stateStringProperty (saved) },
+          [&] (Reference& r) { r.processor.setStateInformation (saved.getData(), (int)saved.getSize()); } },
+        { "program after the ports applied",
+          true,
+          { programProperty (4) },
+          [] (Reference& r) { r.processor.setCurrentProgram (4); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = instantiate();
+        Reference reference;
+        plugin->setControl (ParameterIDs::drive, 80.0f);
+        plugin->setControl (ParameterIDs::mix, 20.0f);
+        if (c.blocksBefore)
+        {
+            runSilence (*plugin);
+            reference.setPlain (ParameterIDs::drive, 0.8f);
+            reference.setPlain (ParameterIDs::mix, 0.2f);
+            runSilence (reference);
+        }
+
+        ASSERT_EQ (plugin->restore (c.properties), stateSuccess);
+        c.restoreReference (reference);
+
+        const auto lv2 = runLv2 (*plugin);
+        const auto expected = runReference (reference);
+        EXPECT_GT (peak (expected), 0.05f);
+        EXPECT_LE (maximumDifference (lv2, expected), 1.0e-6f);
+        EXPECT_EQ (storedBlock (*plugin), reference.state());
+
+        // Only the port that moved applies; the one left alone does not
+        // take the state's value back.
+        plugin->setControl (ParameterIDs::mix, 40.0f);
+        reference.setPlain (ParameterIDs::mix, 0.4f);
+        EXPECT_LE (maximumDifference (runLv2 (*plugin), runReference (reference)), 1.0e-6f);
+        EXPECT_EQ (storedBlock (*plugin), reference.state());
+    }
+}
+
+// Values outside a parameter's range end at the nearest value the parameter
+// has; a buffer on a port the plug-in never declared is ignored. The result
+// is what the processor holds for the clamped values, and its audio is that
+// processor's audio.
 TEST (Lv2Lilv, OutOfRangeValuesAreClampedAndUnknownPortsIgnored)
 {
     auto plugin = instantiate();
@@ -312,23 +546,25 @@ TEST (Lv2Lilv, OutOfRangeValuesAreClampedAndUnknownPortsIgnored)
     plugin->connectUndeclaredPort (plugin->numPorts(), stray.data());
     plugin->connectUndeclaredPort (1000, stray.data());
 
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
     struct Case
     {
         const char* id;
-        float sent;
-        float clamped;
+        float port;
+        float plain;
     };
     const Case cases[] = {
-        { ParameterIDs::drive, 5.0f, 1.0f },           { ParameterIDs::mix, -3.0f, 0.0f },
-        { ParameterIDs::outputGain, -100.0f, -12.0f }, { ParameterIDs::warmth, INFINITY, 1.0f },
-        { ParameterIDs::tubeEq, 7.0f, 1.0f },          { ParameterIDs::antiImd, -2.0f, 0.0f },
+        { ParameterIDs::drive, 500.0f, 1.0f },         { ParameterIDs::mix, -300.0f, 0.0f },
+        { ParameterIDs::outputGain, -100.0f, -12.0f }, { ParameterIDs::warmth, infinity, 1.0f },
+        { ParameterIDs::h2, -infinity, 0.0f },         { ParameterIDs::tubeEq, 7.0f, 1.0f },
+        { ParameterIDs::antiImd, -2.0f, 0.0f },
     };
 
     Reference reference;
     for (const auto& c : cases)
     {
-        plugin->setParameter (c.id, c.sent);
-        reference.setPlain (c.id, c.clamped);
+        plugin->setControl (c.id, c.port);
+        reference.setPlain (c.id, c.plain);
     }
 
     const auto lv2 = runLv2 (*plugin);
@@ -338,20 +574,63 @@ TEST (Lv2Lilv, OutOfRangeValuesAreClampedAndUnknownPortsIgnored)
     EXPECT_EQ (stray, std::vector<float> (maximumBlock, 123.0f));
 }
 
+// A port that is not a number leaves its parameter as it was: at its default
+// from the first block, at the host's last number later.
 TEST (Lv2Lilv, NotANumberNeverReachesTheAudio)
 {
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
     auto plugin = instantiate();
-    plugin->setParameter (ParameterIDs::drive, NAN);
-    plugin->setParameter (ParameterIDs::outputGain, NAN);
+    for (const auto* id : { ParameterIDs::drive, ParameterIDs::outputGain, ParameterIDs::tubeEq })
+        plugin->setControl (id, nan);
+
+    Reference reference;
     const auto lv2 = runLv2 (*plugin);
     for (const auto& channel : lv2)
         for (const auto v : channel)
             ASSERT_TRUE (std::isfinite (v));
     EXPECT_GT (peak (lv2), 0.05f);
+    EXPECT_LE (maximumDifference (lv2, runReference (reference)), 1.0e-6f);
+    EXPECT_EQ (storedBlock (*plugin), reference.state());
+
+    plugin->setControl (ParameterIDs::drive, 80.0f);
+    runSilence (*plugin);
+    plugin->setControl (ParameterIDs::drive, nan);
+    runSilence (*plugin);
+    reference.setPlain (ParameterIDs::drive, 0.8f);
+    EXPECT_EQ (storedBlock (*plugin), reference.state());
+}
+
+// lv2apply and lv2bench instantiate it with no features at all: it runs and
+// sounds as the processor does, follows its ports, and its state interface
+// answers with an error instead of touching a map it was never given.
+TEST (Lv2Lilv, RunsWithNoHostFeatures)
+{
+    auto plugin = instantiate (HostFeatures::none);
+    ASSERT_TRUE (plugin->isValid());
+    plugin->setControl (ParameterIDs::drive, 80.0f);
+    plugin->setControl (ParameterIDs::outputGain, -3.0f);
+
+    Reference reference;
+    reference.setPlain (ParameterIDs::drive, 0.8f);
+    reference.setPlain (ParameterIDs::outputGain, -3.0f);
+
+    const auto expected = runReference (reference);
+    EXPECT_GT (peak (expected), 0.05f);
+    EXPECT_LE (maximumDifference (runLv2 (*plugin), expected), 1.0e-6f);
+
+    std::vector<StateProperty> stored;
+    EXPECT_NE (plugin->store (stored), stateSuccess);
+    EXPECT_TRUE (stored.empty());
+    EXPECT_NE (plugin->restore ({ stateStringProperty (Reference().state()) }), stateSuccess);
+    EXPECT_NE (plugin->restore ({ programProperty (3) }), stateSuccess);
+
+    // Nothing the refused calls could have changed shows in the sound.
+    EXPECT_LE (maximumDifference (runLv2 (*plugin), runReference (reference)), 1.0e-6f);
 }
 
 // A state that is cut off, foreign or hostile is refused as a whole: the
-// instance keeps exactly what it had, and goes on producing sound.
+// instance keeps exactly what it had, and goes on producing sound. What the
+// plug-in can tell apart without the processor it refuses with an error.
 TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
 {
     Reference source;
@@ -375,35 +654,44 @@ TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
     {
         const char* what;
         std::vector<StateProperty> properties;
+        bool refusedWithAnError;
     };
     const Case cases[] = {
-        { "cut off in the middle", { stateStringProperty (base64 (validBytes, valid.getSize() / 2)) } },
-        { "cut off after the header", { stateStringProperty (base64 (validBytes, 8)) } },
-        { "foreign XML", { stateStringProperty (base64 (foreignXml.data(), foreignXml.size())) } },
-        { "deeply nested", { stateStringProperty (base64 (hostileBlock.getData(), hostileBlock.getDataSize())) } },
-        { "not base64 at all", { stateStringProperty ("%%% this is no state %%%") } },
-        { "empty", { stateStringProperty ("") } },
-        { "wrong atom type", { stateStringProperty (base64 (validBytes, valid.getSize()), atomInt) } },
-        { "program below the list", { programProperty (-1) } },
-        { "program above the list", { programProperty (7) } },
-        { "huge program index", { programProperty (1 << 30) } },
-        { "no property at all", {} },
+        { "cut off in the middle", { stateStringProperty (base64 (validBytes, valid.getSize() / 2)) }, false },
+        { "cut off after the header", { stateStringProperty (base64 (validBytes, 8)) }, false },
+        { "foreign XML", { stateStringProperty (base64 (foreignXml.data(), foreignXml.size())) }, false },
+        { "deeply nested",
+          { stateStringProperty (base64 (hostileBlock.getData(), hostileBlock.getDataSize())) },
+          false },
+        { "not base64 at all", { stateStringProperty ("%%% this is no state %%%") }, true },
+        { "empty", { stateStringProperty ("") }, true },
+        { "wrong atom type", { stateStringProperty (base64 (validBytes, valid.getSize()), atomInt) }, true },
+        { "program below the list", { programProperty (-1) }, true },
+        { "program above the list", { programProperty (7) }, true },
+        { "huge program index", { programProperty (1 << 30) }, true },
+        { "no property at all", {}, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         auto plugin = instantiate();
-        plugin->restore ({ programProperty (5) });
-        plugin->setParameter (ParameterIDs::outputGain, -3.0f);
+        ASSERT_EQ (plugin->restore ({ programProperty (5) }), stateSuccess);
+        runSilence (*plugin);
+        plugin->setControl (ParameterIDs::outputGain, -3.0f);
         runLv2 (*plugin);
         const auto before = storedBlock (*plugin);
         ASSERT_GT (before.getSize(), 0u);
 
-        plugin->restore (c.properties);
+        const auto status = plugin->restore (c.properties);
+        if (c.refusedWithAnError)
+        {
+            EXPECT_NE (status, stateSuccess);
+        }
 
         EXPECT_EQ (storedBlock (*plugin), before);
         EXPECT_GT (peak (runLv2 (*plugin)), 0.05f);
+        EXPECT_EQ (storedBlock (*plugin), before);
     }
 }
 
