@@ -6,6 +6,8 @@
 #include "engine/TubePresetTable.h"
 #include "lv2/Lv2Ports.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -30,6 +32,20 @@ std::string number (float value)
             break;
     }
     return text;
+}
+
+// A preset's port value on the parameter's grid, as a user reads it ("15.0"
+// for a warmth of 0.15, where the float product is 15.000001), as long as the
+// port gives back exactly the plain value the preset row holds.
+std::string presetPortValue (const ParameterInfo& info, float plain)
+{
+    // The grid's step in port units is a power of ten (0.1, or 1 for a switch).
+    const double decimalsOfStep = std::max (
+        0.0, -std::floor (std::log10 (double (info.range.interval) * lv2::portScale (info)) + 0.5));
+    const double shift = std::pow (10.0, decimalsOfStep);
+    const double decimal = std::round (static_cast<double> (plain) * lv2::portScale (info) * shift) / shift;
+    const auto port = static_cast<float> (decimal);
+    return number (lv2::plainValueOfPort (info, port) == plain ? port : lv2::portValue (info, plain));
 }
 
 std::string quoted (const std::string& text)
@@ -223,7 +239,7 @@ void writePresets (std::ostream& out)
             if (! info.setByPresets)
                 continue;
             out << (first ? "" : " , ") << "[\n\t\tlv2:symbol " << quoted (info.id) << " ;\n\t\tpset:value "
-                << number (lv2::portValue (info, plainValue (values, info))) << "\n\t]";
+                << presetPortValue (info, plainValue (values, info)) << "\n\t]";
             first = false;
         }
         out << " ;\n\tstate:state [\n\t\t<" << uri << lv2::programSuffix << "> \"" << program
