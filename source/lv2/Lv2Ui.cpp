@@ -116,7 +116,10 @@ public:
 
     void idle()
     {
-        messages.dispatchPending();
+        {
+            const juce::ScopedValueSetter<bool> dispatching (dispatchingInput, true);
+            messages.dispatchPending();
+        }
         for (int i = 0; i < numParameters; ++i)
             tellHostIfMoved (i);
     }
@@ -205,17 +208,20 @@ private:
         return -1;
     }
 
-    // Gestures come from the window on the message thread; one begun by the
-    // host restoring a program elsewhere is not the user's.
+    // The user's gestures come while the idle call dispatches the window's
+    // input; one begun by the host restoring a preset or a state is not the
+    // user's, and what it sets the host holds already.
+    bool isUsersGesture() const { return dispatchingInput && juce::MessageManager::existsAndIsCurrentThread(); }
+
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int processorIndex) override
     {
-        if (const int i = rowOfProcessorIndex (processorIndex); i >= 0 && isOnUiThread())
+        if (const int i = rowOfProcessorIndex (processorIndex); i >= 0 && isUsersGesture())
             touch (i, true);
     }
 
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int processorIndex) override
     {
-        if (const int i = rowOfProcessorIndex (processorIndex); i >= 0 && isOnUiThread())
+        if (const int i = rowOfProcessorIndex (processorIndex); i >= 0 && isUsersGesture() && touched[(size_t)i])
         {
             tellHostIfMoved (i);
             touch (i, false);
@@ -226,8 +232,6 @@ private:
     // next idle call compares values instead.
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    static bool isOnUiThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
 
     HostDrivenMessages messages;
     PluginInstance& plugin;
@@ -246,6 +250,7 @@ private:
 
     juce::Point<int> toldSize;
     bool followingEditor = false;
+    bool dispatchingInput = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UiInstance)
 };

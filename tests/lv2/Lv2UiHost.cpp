@@ -231,6 +231,42 @@ std::map<std::string, float> UiHost::presetPortValues (const std::string& preset
     return values;
 }
 
+bool UiHost::loadPreset (const std::string& presetUri)
+{
+    auto& s = *state;
+    LilvNode* preset = lilv_new_uri (s.world, presetUri.c_str());
+    lilv_world_load_resource (s.world, preset);
+    LilvState* presetState = lilv_state_new_from_world (s.world, &s.map, preset);
+    lilv_node_free (preset);
+    if (presetState == nullptr)
+        return false;
+
+    const auto setPort = [] (const char* symbol, void* user, const void* value, std::uint32_t size, std::uint32_t)
+    {
+        auto& host = *static_cast<UiHost*> (user);
+        const auto port = host.portIndex (symbol);
+        if (port == UINT32_MAX)
+            return;
+        float v = 0.0f;
+        if (size == sizeof (float))
+            std::memcpy (&v, value, sizeof v);
+        else if (size == sizeof (double))
+        {
+            double d = 0.0;
+            std::memcpy (&d, value, sizeof d);
+            v = (float)d;
+        }
+        else
+            return;
+        host.setPort (port, v);
+        host.sendPortEvent (port);
+    };
+    const LV2_Feature* features[] = { &s.mapFeature, nullptr };
+    lilv_state_restore (presetState, s.instance, setPort, this, 0, features);
+    lilv_state_free (presetState);
+    return true;
+}
+
 bool UiHost::open (const UiOffer& offer)
 {
     auto& s = *state;

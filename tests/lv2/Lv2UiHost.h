@@ -70,6 +70,11 @@ public:
     // The port values of one of the bundle's presets, by symbol.
     std::map<std::string, float> presetPortValues (const std::string& presetUri);
 
+    // Loads one of the bundle's presets as a host's preset menu does: its
+    // port values onto the ports (the window hears of each) and its state
+    // into the plug-in.
+    bool loadPreset (const std::string& presetUri);
+
     bool open (const UiOffer& offer = {});
     void close();
     bool isOpen() const;

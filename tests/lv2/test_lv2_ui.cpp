@@ -218,6 +218,22 @@ TEST_F (Lv2Window, ChoosingAPresetInItsBoxTellsTheHostEveryPortThePresetChanges)
         EXPECT_TRUE (preset.count (infoOfPort (call.port).id) == 1) << "wrote " << infoOfPort (call.port).id;
 }
 
+TEST_F (Lv2Window, StaysQuietWhenTheHostLoadsAPreset)
+{
+    const auto uri = pluginUri + orvalis::lv2::presetSuffix + "5";
+    openWindow();
+    const auto preset = host->presetPortValues (uri);
+    ASSERT_FALSE (preset.empty());
+    ASSERT_GT (std::abs (host->portValue (port ("drive")) - preset.at ("drive")), 1.0f);
+
+    ASSERT_TRUE (host->loadPreset (uri));
+    host->pump (300);
+
+    EXPECT_TRUE (host->calls.empty());
+    for (const auto& [symbol, value] : preset)
+        EXPECT_EQ (host->portValue (port (symbol.c_str())), value) << symbol;
+}
+
 struct HostSetValue
 {
     const char* name;
