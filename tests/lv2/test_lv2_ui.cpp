@@ -1,0 +1,409 @@
+// The LV2 window in a host of the test's own, as a user meets it: embedded in
+// the host's X window, moved by the mouse, telling the host each change it
+// makes through the control ports.
+#include "Lv2UiHost.h"
+#include "engine/TubePresetTable.h"
+#include "lv2/Lv2Ports.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace
+{
+using orvalis::lv2test::ScreenArea;
+using orvalis::lv2test::UiCall;
+using orvalis::lv2test::UiHost;
+using orvalis::lv2test::UiOffer;
+
+const std::string pluginUri = ORVALIS_LV2_URI;
+constexpr int layoutWidth = 860, layoutHeight = 568;
+
+const orvalis::ParameterInfo& infoOfPort (std::uint32_t port)
+{
+    return orvalis::parameterTable[orvalis::lv2::parameterOfPort (port)];
+}
+
+// Half a step of the parameter, in port units: closer values are one value.
+float halfStep (std::uint32_t port)
+{
+    const auto& info = infoOfPort (port);
+    return 0.5f * info.range.interval * orvalis::lv2::portScale (info);
+}
+
+std::vector<UiCall> writesOf (const std::vector<UiCall>& calls)
+{
+    std::vector<UiCall> writes;
+    for (const auto& call : calls)
+        if (call.kind == UiCall::Kind::write)
+            writes.push_back (call);
+    return writes;
+}
+
+class Lv2Window : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The window remembers its size under the user's home: each test has one of its own.
+        home = std::filesystem::temp_directory_path()
+               / ("orvalis-lv2-ui-" + std::to_string (::getpid()) + "-"
+                  + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all (home);
+        std::filesystem::create_directories (home);
+        if (const char* previous = std::getenv ("HOME"))
+            previousHome = previous;
+        ::setenv ("HOME", home.c_str(), 1);
+
+        host = std::make_unique<UiHost> (ORVALIS_LV2_PATH, pluginUri);
+        ASSERT_TRUE (host->hasPlugin());
+        ASSERT_TRUE (host->hasUi());
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        ::setenv ("HOME", previousHome.c_str(), 1);
+        std::filesystem::remove_all (home);
+    }
+
+    // Opens the window as a host does, and lets it settle and draw.
+    void openWindow (const UiOffer& offer = {})
+    {
+        ASSERT_TRUE (host->open (offer));
+        host->sendAllPortEvents();
+        host->pump (500);
+        host->calls.clear();
+    }
+
+    std::uint32_t port (const char* symbol) const { return host->portIndex (symbol); }
+
+    std::filesystem::path home;
+    std::string previousHome;
+    std::unique_ptr<UiHost> host;
+};
+
+TEST_F (Lv2Window, IsTheEditorEmbeddedInTheHostsWindowAtItsOwnSize)
+{
+    openWindow();
+
+    const auto window = host->window();
+    EXPECT_TRUE (window.exists);
+    EXPECT_TRUE (window.insideParent);
+    EXPECT_TRUE (window.viewable);
+    EXPECT_EQ (window.width, layoutWidth);
+    EXPECT_EQ (window.height, layoutHeight);
+    ASSERT_FALSE (host->sizesTold.empty());
+    EXPECT_EQ (host->sizesTold.back(), std::make_pair (layoutWidth, layoutHeight));
+
+    // Drawn: the editor's many colours over all of it, not an empty black window.
+    const auto shot = host->capture();
+    ASSERT_EQ (shot.width, layoutWidth);
+    std::set<std::uint32_t> colours (shot.pixels.begin(), shot.pixels.end());
+    size_t black = 0;
+    for (const auto pixel : shot.pixels)
+        black += pixel == 0 ? 1 : 0;
+    EXPECT_GT (colours.size(), 500u);
+    EXPECT_LT (black, shot.pixels.size() / 20);
+
+    // Kept beside the test's binary for a look at what a host shows.
+    std::ofstream image ("lv2-window.ppm", std::ios::binary);
+    image << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+    for (const auto pixel : shot.pixels)
+        image.put ((char)(pixel >> 16)).put ((char)(pixel >> 8)).put ((char)pixel);
+}
+
+struct ControlDrag
+{
+    const char* name;
+    const char* symbol;
+    int x, y, dx, dy; // in the window at 100 %
+};
+
+class Lv2WindowControl : public Lv2Window, public ::testing::WithParamInterface<ControlDrag>
+{
+};
+
+// The host hears the user's move of a control on that control's port alone,
+// inside a touch, and the window stays quiet once the host holds the value.
+TEST_P (Lv2WindowControl, DraggedTellsTheHostItsPortInsideATouch)
+{
+    const auto& drag = GetParam();
+    const auto dragged = port (drag.symbol);
+    openWindow();
+    const float before = host->portValue (dragged);
+
+    host->drag (drag.x, drag.y, drag.dx, drag.dy);
+    host->pump (200);
+
+    const auto calls = host->calls;
+    ASSERT_GE (calls.size(), 3u);
+    for (const auto& call : calls)
+        EXPECT_EQ (call.port, dragged);
+    EXPECT_TRUE (calls.front().kind == UiCall::Kind::touch && calls.front().grabbed);
+    EXPECT_TRUE (calls.back().kind == UiCall::Kind::touch && ! calls.back().grabbed);
+    EXPECT_EQ (calls.size() - writesOf (calls).size(), 2u); // one touch and one release
+
+    const auto writes = writesOf (calls);
+    ASSERT_FALSE (writes.empty());
+    for (size_t i = 1; i < writes.size(); ++i)
+        EXPECT_GE (writes[i].value, writes[i - 1].value) << "an upward drag only raises the value";
+    const float after = writes.back().value;
+    EXPECT_GT (std::abs (after - before), 5.0f);
+    EXPECT_GE (after, orvalis::lv2::portMinimum (infoOfPort (dragged)));
+    EXPECT_LE (after, orvalis::lv2::portMaximum (infoOfPort (dragged)));
+    EXPECT_EQ (host->portValue (dragged), after);
+
+    host->calls.clear();
+    host->pump (300);
+    EXPECT_TRUE (host->calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (KnobAndFader, Lv2WindowControl,
+                          ::testing::Values (ControlDrag { "DriveKnob", "drive", 116, 509, 0, -60 },
+                                             ControlDrag { "SecondHarmonicFader", "h2", 289, 400, 0, -30 }),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+TEST_F (Lv2Window, ChoosingAPresetInItsBoxTellsTheHostEveryPortThePresetChanges)
+{
+    constexpr int chosen = 3;
+    openWindow();
+    std::map<std::uint32_t, float> before;
+    for (int i = 0; i < orvalis::numParameters; ++i)
+        before[orvalis::lv2::portOfParameter (i)] = host->portValue (orvalis::lv2::portOfParameter (i));
+
+    host->click (479, 31); // the preset box
+    host->pump (300);
+    ScreenArea menu;
+    ASSERT_TRUE (host->findOtherWindow (menu)) << "the preset list did not open";
+    const int rowHeight = menu.height / orvalis::numTubePresets;
+    host->clickOnScreen (menu.x + menu.width / 2, menu.y + rowHeight * chosen + rowHeight / 2);
+    host->pump (300);
+
+    const auto preset = host->presetPortValues (pluginUri + orvalis::lv2::presetSuffix + std::to_string (chosen + 1));
+    ASSERT_FALSE (preset.empty());
+    const auto& calls = host->calls;
+    int changed = 0;
+    for (const auto& [symbol, value] : preset)
+    {
+        const auto p = port (symbol.c_str());
+        EXPECT_NEAR (host->portValue (p), value, halfStep (p)) << symbol;
+        if (std::abs (before[p] - value) < halfStep (p))
+            continue;
+        ++changed;
+
+        // Grabbed, written with the preset's value, released: in that order.
+        int stage = 0;
+        for (const auto& call : calls)
+        {
+            if (call.port != p)
+                continue;
+            const bool isTouch = call.kind == UiCall::Kind::touch;
+            if (stage == 0 && isTouch && call.grabbed)
+                stage = 1;
+            else if (stage == 1 && ! isTouch && std::abs (call.value - value) < halfStep (p))
+                stage = 2;
+            else if (stage == 2 && isTouch && ! call.grabbed)
+                stage = 3;
+        }
+        EXPECT_EQ (stage, 3) << symbol;
+    }
+    EXPECT_GE (changed, 3) << "the chosen preset hardly differs from the first one";
+
+    for (const auto& call : writesOf (calls))
+        EXPECT_TRUE (preset.count (infoOfPort (call.port).id) == 1) << "wrote " << infoOfPort (call.port).id;
+}
+
+TEST_F (Lv2Window, StaysQuietWhenTheHostLoadsAPreset)
+{
+    const auto uri = pluginUri + orvalis::lv2::presetSuffix + "5";
+    openWindow();
+    const auto preset = host->presetPortValues (uri);
+    ASSERT_FALSE (preset.empty());
+    ASSERT_GT (std::abs (host->portValue (port ("drive")) - preset.at ("drive")), 1.0f);
+
+    ASSERT_TRUE (host->loadPreset (uri));
+    host->pump (300);
+
+    EXPECT_TRUE (host->calls.empty());
+    for (const auto& [symbol, value] : preset)
+        EXPECT_EQ (host->portValue (port (symbol.c_str())), value) << symbol;
+}
+
+struct HostSetValue
+{
+    const char* name;
+    const char* symbol;
+    float value;
+    bool blockBeforeEvent; // the plug-in takes the value before the window hears of it
+};
+
+class Lv2WindowHostValue : public Lv2Window, public ::testing::WithParamInterface<HostSetValue>
+{
+};
+
+// What the host sets on a port and the plug-in takes is the host's already:
+// the window never writes it back, nor the value it replaced.
+TEST_P (Lv2WindowHostValue, IsNotWrittenBack)
+{
+    const auto& set = GetParam();
+    const auto p = port (set.symbol);
+    openWindow();
+    ASSERT_GT (std::abs (host->portValue (p) - set.value), halfStep (p));
+
+    host->setPort (p, set.value);
+    if (set.blockBeforeEvent)
+    {
+        host->runBlock();
+        for (int i = 0; i < 10; ++i)
+            host->idle();
+        host->sendPortEvent (p);
+    }
+    else
+    {
+        host->sendPortEvent (p);
+        for (int i = 0; i < 10; ++i)
+            host->idle();
+    }
+    host->pump (300);
+
+    EXPECT_TRUE (host->calls.empty());
+    EXPECT_EQ (host->portValue (p), set.value);
+}
+
+INSTANTIATE_TEST_SUITE_P (BothOrders, Lv2WindowHostValue,
+                          ::testing::Values (HostSetValue { "MixTakenFirst", "mix", 20.0f, true },
+                                             HostSetValue { "MixHeardFirst", "mix", 20.0f, false },
+                                             HostSetValue { "SwitchTakenFirst", "tubeEq", 0.0f, true },
+                                             HostSetValue { "SwitchHeardFirst", "tubeEq", 0.0f, false }),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+struct AskedSize
+{
+    int width, height;
+};
+
+class Lv2WindowSize : public Lv2Window, public ::testing::WithParamInterface<AskedSize>
+{
+};
+
+// A host's size is taken as far as the layout allows: its shape stays, from
+// 70 % to 200 %, and the host hears the size the window took when it is not
+// the one asked.
+TEST_P (Lv2WindowSize, FollowsTheHostInsideItsShape)
+{
+    const auto asked = GetParam();
+    openWindow();
+    host->sizesTold.clear();
+
+    ASSERT_TRUE (host->askSize (asked.width, asked.height));
+    host->pump (200);
+
+    const auto window = host->window();
+    EXPECT_NEAR ((double)window.width / window.height, (double)layoutWidth / layoutHeight, 0.005);
+    EXPECT_GE (window.width, 602);
+    EXPECT_LE (window.width, 1720);
+    const bool keptShape = std::abs ((double)asked.width / asked.height - (double)layoutWidth / layoutHeight) < 0.005;
+    if (keptShape && asked.width >= 602 && asked.width <= 1720)
+    {
+        EXPECT_EQ (window.width, asked.width);
+        EXPECT_EQ (window.height, asked.height);
+        EXPECT_TRUE (host->sizesTold.empty());
+    }
+    else
+    {
+        ASSERT_FALSE (host->sizesTold.empty());
+        EXPECT_EQ (host->sizesTold.back(), std::make_pair (window.width, window.height));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, Lv2WindowSize,
+                          ::testing::Values (AskedSize { 1075, 710 }, AskedSize { 1000, 500 }, AskedSize { 100, 100 },
+                                             AskedSize { 3000, 2000 }));
+
+TEST_F (Lv2Window, ClosesAndOpensAgain)
+{
+    const auto drive = port ("drive");
+    for (int round = 0; round < 3; ++round)
+    {
+        openWindow();
+        const auto window = host->window();
+        EXPECT_TRUE (window.viewable);
+        EXPECT_EQ (window.width, layoutWidth);
+        const float before = host->portValue (drive);
+
+        host->drag (116, 509, 0, -30);
+        host->pump (100);
+        const auto writes = writesOf (host->calls);
+        ASSERT_FALSE (writes.empty()) << "round " << round;
+        EXPECT_GT (writes.back().value, before);
+
+        host->close();
+        EXPECT_EQ (host->windowsInsideParent(), 0) << "round " << round;
+        host->pump (50);
+    }
+}
+
+TEST_F (Lv2Window, WorksForAHostWithoutResizeOrTouch)
+{
+    UiOffer offer;
+    offer.resize = false;
+    offer.touch = false;
+    openWindow (offer);
+
+    const auto window = host->window();
+    EXPECT_TRUE (window.viewable);
+    EXPECT_EQ (window.width, layoutWidth);
+    EXPECT_EQ (window.height, layoutHeight);
+
+    const auto drive = port ("drive");
+    const float before = host->portValue (drive);
+    host->drag (116, 509, 0, -40);
+    host->pump (100);
+    const auto writes = writesOf (host->calls);
+    ASSERT_FALSE (writes.empty());
+    EXPECT_EQ (writes.size(), host->calls.size());
+    EXPECT_GT (writes.back().value, before);
+}
+
+struct Refusal
+{
+    const char* name;
+    UiOffer offer;
+};
+
+class Lv2WindowRefusal : public Lv2Window, public ::testing::WithParamInterface<Refusal>
+{
+};
+
+// A window it cannot serve is refused, and leaves nothing behind that would
+// keep the next one from opening.
+TEST_P (Lv2WindowRefusal, LeavesTheNextWindowFreeToOpen)
+{
+    EXPECT_FALSE (host->open (GetParam().offer));
+    EXPECT_EQ (host->windowsInsideParent(), 0);
+    openWindow();
+    EXPECT_TRUE (host->window().viewable);
+}
+
+UiOffer offerWith (bool instanceAccess, bool parent, std::string uri)
+{
+    UiOffer offer;
+    offer.instanceAccess = instanceAccess;
+    offer.parent = parent;
+    offer.pluginUri = std::move (uri);
+    return offer;
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, Lv2WindowRefusal,
+                          ::testing::Values (Refusal { "AnotherPlugin",
+                                                       offerWith (true, true, "urn:example:another-plugin") },
+                                             Refusal { "NoInstanceAccess", offerWith (false, true, {}) },
+                                             Refusal { "NoParent", offerWith (true, false, {}) }),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+} // namespace
