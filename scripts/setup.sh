@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config git
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
-    libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl-dev
+    libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl-dev libxtst-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
