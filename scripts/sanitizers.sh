@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The reliability gates, run before the normal build and tests:
 #   1. AddressSanitizer + UndefinedBehaviorSanitizer over the engine, plug-in
-#      and reliability tests, in a Debug build so that the framework's leak
-#      detector is active too;
+#      and reliability tests and the LV2 module in plain lilv hosts (its audio
+#      and state, and its window), in a Debug build so that the framework's
+#      leak detector is active too;
 #   2. ThreadSanitizer over the concurrency test;
 #   3. valgrind memcheck over the VST3 and LV2 host tests, for memory errors
 #      and definite leaks.
@@ -52,16 +53,19 @@ run() {
     fi
 }
 
-gate "AddressSanitizer + UndefinedBehaviorSanitizer (engine, plug-in and reliability tests)"
+gate "AddressSanitizer + UndefinedBehaviorSanitizer (engine, plug-in, reliability and LV2 tests)"
 quietly cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug \
     "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" \
     -DORVALIS_SANITIZE=address -DORVALIS_BUILD_BENCHMARKS=OFF
-quietly cmake --build build-asan -j "$jobs" --target orvalis_engine_tests orvalis_tests orvalis_reliability_tests
+quietly cmake --build build-asan -j "$jobs" --target orvalis_engine_tests orvalis_tests orvalis_reliability_tests \
+    orvalis_lv2_lilv_tests orvalis_lv2_ui_tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run orvalis_engine_tests build-asan/tests/engine ./orvalis_engine_tests --gtest_brief=1
 run orvalis_tests build-asan/tests "${display[@]}" ./orvalis_tests --gtest_brief=1
 run orvalis_reliability_tests build-asan/tests/reliability "${display[@]}" ./orvalis_reliability_tests --gtest_brief=1
+run orvalis_lv2_lilv_tests build-asan/tests/lv2 "${display[@]}" ./orvalis_lv2_lilv_tests --gtest_brief=1
+run orvalis_lv2_ui_tests build-asan/tests/lv2 "${display[@]}" ./orvalis_lv2_ui_tests --gtest_brief=1
 unset ASAN_OPTIONS UBSAN_OPTIONS
 gate_done "AddressSanitizer + UndefinedBehaviorSanitizer"
 

@@ -13,6 +13,21 @@ namespace orvalis::lv2
 
 struct MessageThreadUser::Shared
 {
+    // The last instance to go hands the framework's shared objects (image
+    // cache, desktop, fonts) to the message thread to delete while it still
+    // runs, rather than deleting them after it from the host's thread.
+    ~Shared()
+    {
+        if (thread.getReferenceCount() == 1)
+            juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+                [] (void*) -> void*
+                {
+                juce::DeletedAtShutdown::deleteAll();
+                return nullptr;
+                },
+                nullptr);
+    }
+
     juce::ScopedJuceInitialiser_GUI initialiser;
     juce::SharedResourcePointer<juce::MessageThread> thread;
 };

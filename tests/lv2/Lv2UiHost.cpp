@@ -35,6 +35,7 @@ struct UiHost::State
 {
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
+    LilvUIs* uis = nullptr; // owns what ui points to
     const LilvUI* ui = nullptr;
     LilvInstance* instance = nullptr;
 
@@ -122,10 +123,10 @@ UiHost::UiHost (const std::string& lv2Path, const std::string& pluginUri) : stat
         return;
 
     LilvNode* x11 = lilv_new_uri (s.world, LV2_UI__X11UI);
-    LilvUIs* uis = lilv_plugin_get_uis (s.plugin);
-    LILV_FOREACH (uis, i, uis)
-    if (lilv_ui_is_a (lilv_uis_get (uis, i), x11))
-        s.ui = lilv_uis_get (uis, i);
+    s.uis = lilv_plugin_get_uis (s.plugin);
+    LILV_FOREACH (uis, i, s.uis)
+    if (lilv_ui_is_a (lilv_uis_get (s.uis, i), x11))
+        s.ui = lilv_uis_get (s.uis, i);
     lilv_node_free (x11);
 
     const LV2_Feature* features[] = { &s.mapFeature, nullptr };
@@ -181,6 +182,7 @@ UiHost::~UiHost()
         XDestroyWindow (s.display, s.parent);
         XCloseDisplay (s.display);
     }
+    lilv_uis_free (s.uis);
     lilv_world_free (s.world);
 }
 
