@@ -1,4 +1,5 @@
 #include "Lv2PluginInstance.h"
+#include "Lv2Features.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #include <lv2/atom/atom.h>
@@ -17,15 +18,6 @@ namespace
 // The block size prepared when the host names none; longer blocks are
 // processed in pieces of it.
 constexpr int fallbackBlockSize = 4096;
-
-const void* featureData (const LV2_Feature* const* features, const char* uri) noexcept
-{
-    if (features != nullptr)
-        for (auto* const* f = features; *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return (*f)->data;
-    return nullptr;
-}
 
 // The host's largest block, else its usual one, from its options.
 int blockSizeFromOptions (const LV2_Options_Option* options, const LV2_URID_Map& map) noexcept

@@ -5,6 +5,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Lv2Features.h"
 #include "Lv2PluginInstance.h"
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -18,15 +19,6 @@ namespace orvalis::lv2
 
 namespace
 {
-const void* featureData (const LV2_Feature* const* features, const char* uri) noexcept
-{
-    if (features != nullptr)
-        for (auto* const* f = features; *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return (*f)->data;
-    return nullptr;
-}
-
 // Two port values that the parameter holds as one and the same value: its
 // values lie a whole step apart, so half a step tells them apart.
 bool sameParameterValue (int index, float a, float b) noexcept
