@@ -135,7 +135,7 @@ float PluginInstance::portValueOf (int index) const noexcept
 
 void PluginInstance::takePortValues() noexcept
 {
-    const bool adopt = adoptPortValues.exchange (false);
+    const bool adopt = adoptPortValues.exchange (false, std::memory_order_acquire);
 
     for (int i = 0; i < numParameters; ++i)
     {
@@ -149,7 +149,10 @@ void PluginInstance::takePortValues() noexcept
         if (std::isnan (value) || value == seenPortValues[(size_t)i])
             continue;
         seenPortValues[(size_t)i] = value;
-        if (adopt)
+        // A port not yet connected at the restore takes the restored value
+        // as its own too.
+        const float atRestore = portValuesAtRestore[(size_t)i];
+        if (adopt && (value == atRestore || std::isnan (atRestore)))
             continue;
 
         float clamped = 0.0f;
@@ -238,7 +241,7 @@ LV2_State_Status PluginInstance::retrieve (LV2_State_Retrieve_Function retrieveF
         if (program < 0 || program >= processor->getNumPrograms())
             return LV2_STATE_ERR_UNKNOWN;
         processor->setCurrentProgram (program);
-        adoptPortValues = true;
+        adoptCurrentPortValues();
         return LV2_STATE_SUCCESS;
     }
 
@@ -256,8 +259,20 @@ LV2_State_Status PluginInstance::retrieve (LV2_State_Retrieve_Function retrieveF
     // The processor refuses a block that is cut off, foreign or hostile as a
     // whole, and keeps what it had.
     processor->setStateInformation (block.getData(), (int)block.getSize());
-    adoptPortValues = true;
+    adoptCurrentPortValues();
     return LV2_STATE_SUCCESS;
+}
+
+// A restore never runs beside a block, so the ports hold still while they
+// are read here.
+void PluginInstance::adoptCurrentPortValues() noexcept
+{
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto* port = controls[(size_t)i];
+        portValuesAtRestore[(size_t)i] = port != nullptr ? *port : std::numeric_limits<float>::quiet_NaN();
+    }
+    adoptPortValues.store (true, std::memory_order_release);
 }
 
 } // namespace orvalis::lv2

@@ -49,6 +49,7 @@ private:
     PluginInstance (double sampleRate, int maximumBlockSize, const LV2_URID_Map* map);
 
     void takePortValues() noexcept;
+    void adoptCurrentPortValues() noexcept;
     void processPiece (std::uint32_t offset, int numSamples) noexcept;
 
     MessageThreadUser messageThread;
@@ -73,8 +74,11 @@ private:
     // before the first.
     std::array<float, numParameters> seenPortValues {};
     std::array<std::atomic<float>, numParameters> takenFromPort {};
-    // Set by a restored state: the next block takes the ports' values as
-    // already applied, so the restored parameters stand.
+    // Set by a restored state with the ports' values at that moment: the next
+    // block takes a port still holding its value as already applied, so the
+    // restored parameters stand over ports the host has not moved (an old
+    // session's, which held no parameters). A port moved since applies.
+    std::array<float, numParameters> portValuesAtRestore {};
     std::atomic<bool> adoptPortValues { false };
 
     JUCE_DECLARE_NON_COPYABLE (PluginInstance)

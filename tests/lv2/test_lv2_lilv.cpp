@@ -470,7 +470,8 @@ TEST (Lv2Lilv, StateRightAfterAPresetIsThatPresetsState)
 
 // A state stands over ports that still hold other values: an old session
 // restores only its state string, and a host restores state after its
-// ports have been moved. A port the host changes afterwards applies.
+// ports have been moved. A port the host changes afterwards applies, from
+// the first block after the restore on.
 TEST (Lv2Lilv, RestoredStateStandsOverThePortsUntilAPortChanges)
 {
     Reference source;
@@ -519,6 +520,10 @@ TEST (Lv2Lilv, RestoredStateStandsOverThePortsUntilAPortChanges)
 
         ASSERT_EQ (plugin->restore (c.properties), stateSuccess);
         c.restoreReference (reference);
+        // A port the host moves between the restore and the next block (its
+        // automation at the session's start, say) applies.
+        plugin->setControl (ParameterIDs::h5, 30.0f);
+        reference.setPlain (ParameterIDs::h5, 0.3f);
 
         const auto lv2 = runLv2 (*plugin);
         const auto expected = runReference (reference);
