@@ -1,15 +1,82 @@
 #include "Lv2MessageLoop.h"
 
-// The framework's Linux message thread needs its X11 declarations; they stay
-// in this file.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
-// Needs the declarations above.
-#include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+namespace juce
+{
+// One step of the framework's Linux message loop (juce_linux_Messaging.cpp).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace orvalis::lv2
 {
+
+namespace
+{
+// The framework's message loop on a thread of the module's own. Unlike the
+// framework's plug-in message thread it connects to no X server: a host with
+// no window (a command-line or pedal host) never needs one, and would die
+// with it; a window connects on the host's UI thread when it opens.
+class MessageThread final : private juce::Thread
+{
+public:
+    MessageThread() : juce::Thread ("Orvalis messages") { start(); }
+    ~MessageThread() override { stop(); }
+
+    void start()
+    {
+        startThread (juce::Thread::Priority::high);
+        // Returns once the thread is the message thread.
+        running.wait (10000);
+    }
+
+    void stop()
+    {
+        signalThreadShouldExit();
+        stopThread (-1);
+    }
+
+private:
+    void run() override
+    {
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        running.signal();
+        while (! threadShouldExit())
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
+    juce::WaitableEvent running;
+
+    JUCE_DECLARE_NON_COPYABLE (MessageThread)
+};
+
+// While a window is open the thread above stands still and the host's UI
+// thread is the message thread.
+class HostDrivenLoop final
+{
+public:
+    HostDrivenLoop()
+    {
+        thread->stop();
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    }
+
+    ~HostDrivenLoop() { thread->start(); }
+
+    void dispatchPending()
+    {
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+            ;
+    }
+
+private:
+    juce::SharedResourcePointer<MessageThread> thread;
+
+    JUCE_DECLARE_NON_COPYABLE (HostDrivenLoop)
+};
+} // namespace
 
 struct MessageThreadUser::Shared
 {
@@ -29,7 +96,7 @@ struct MessageThreadUser::Shared
     }
 
     juce::ScopedJuceInitialiser_GUI initialiser;
-    juce::SharedResourcePointer<juce::MessageThread> thread;
+    juce::SharedResourcePointer<MessageThread> thread;
 };
 
 MessageThreadUser::MessageThreadUser() : shared (std::make_unique<Shared>()) {}
@@ -37,12 +104,12 @@ MessageThreadUser::~MessageThreadUser() = default;
 
 struct HostDrivenMessages::Shared
 {
-    juce::SharedResourcePointer<juce::HostDrivenEventLoop> loop;
+    juce::SharedResourcePointer<HostDrivenLoop> loop;
 };
 
 HostDrivenMessages::HostDrivenMessages() : shared (std::make_unique<Shared>()) {}
 HostDrivenMessages::~HostDrivenMessages() = default;
 
-void HostDrivenMessages::dispatchPending() { shared->loop->processPendingEvents(); }
+void HostDrivenMessages::dispatchPending() { shared->loop->dispatchPending(); }
 
 } // namespace orvalis::lv2

@@ -5,9 +5,10 @@
 namespace orvalis::lv2
 {
 
-// The framework's message thread, shared by every instance in the module: the
-// processor's timers and asynchronous updates run on it while no window is
-// open. It starts with the first instance and stops with the last.
+// The framework's message loop on a thread shared by every instance in the
+// module: the processor's timers and asynchronous updates run on it while no
+// window is open. It starts with the first instance and stops with the last,
+// and never connects to an X server itself.
 class MessageThreadUser
 {
 public:

@@ -15,8 +15,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <tuple>
 
 namespace juce
@@ -631,6 +635,47 @@ TEST (Lv2Lilv, RunsWithNoHostFeatures)
 
     // Nothing the refused calls could have changed shows in the sound.
     EXPECT_LE (maximumDifference (runLv2 (*plugin), runReference (reference)), 1.0e-6f);
+}
+
+// The connections that clients hold open to the X server of this display:
+// the server's end of each is a connected socket under the display's path.
+int connectionsToTheDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || display[0] != ':')
+        return -1;
+    const auto path = "/tmp/.X11-unix/X" + std::string (display + 1).substr (0, std::string (display + 1).find ('.'));
+
+    std::ifstream table ("/proc/net/unix");
+    std::string line;
+    std::getline (table, line);
+    int connections = 0;
+    while (std::getline (table, line))
+    {
+        std::istringstream fields (line);
+        std::string num, refCount, protocol, flags, type, socketState, inode, name;
+        fields >> num >> refCount >> protocol >> flags >> type >> socketState >> inode >> name;
+        const bool connected = socketState == "03";
+        if (connected && (name == path || name == "@" + path))
+            ++connections;
+    }
+    return connections;
+}
+
+// A host with no window (a command-line or pedal host) never has the plug-in
+// talk to an X server: had it connected, it would die with that server.
+TEST (Lv2Lilv, OpensNoConnectionToTheDisplayWithoutAWindow)
+{
+    const int before = connectionsToTheDisplay();
+    ASSERT_GE (before, 0) << "needs the display of its own the test runs on";
+
+    auto plugin = instantiate();
+    plugin->setControl (ParameterIDs::drive, 70.0f);
+    EXPECT_GT (peak (runLv2 (*plugin)), 0.05f);
+    plugin->setControl (ParameterIDs::oversample4x, 0.0f);
+    EXPECT_TRUE (latencySettlesAt (*plugin, 0.0f));
+
+    EXPECT_EQ (connectionsToTheDisplay(), before);
 }
 
 // A state that is cut off, foreign or hostile is refused as a whole: the
