@@ -103,7 +103,14 @@ UiHost::UiHost (const std::string& lv2Path, const std::string& pluginUri) : stat
 
     // A bare X client on a server without a window manager: none of the
     // window manager's atoms exist unless the plug-in makes them.
-    s.display = XOpenDisplay (nullptr);
+    // An X server resets when its last client leaves (the window of the
+    // test before) and refuses connections for that moment.
+    for (int attempt = 0; attempt < 300 && s.display == nullptr; ++attempt)
+    {
+        s.display = XOpenDisplay (nullptr);
+        if (s.display == nullptr)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
     if (s.display == nullptr)
         return;
     s.parent = XCreateSimpleWindow (s.display, DefaultRootWindow (s.display), 0, 0, parentWidth, parentHeight, 0, 0, 0);
