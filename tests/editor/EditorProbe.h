@@ -1,11 +1,23 @@
 #pragma once
 
 #include "editor/OrvalisAudioProcessorEditor.h"
+#include "processor/ParameterGesture.h"
 
 #include <memory>
 
 namespace orvalis
 {
+
+inline float plain (OrvalisAudioProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+// A host's automation move of one parameter, in plain units.
+inline void setThroughHost (OrvalisAudioProcessor& processor, const char* id, float value)
+{
+    changeParameterInGesture (*processor.parameters.getParameter (id), value);
+}
 
 // The tests' view of the editor's private parts.
 struct EditorProbe

@@ -19,19 +19,6 @@ namespace
 
 using juce::Rectangle;
 
-float plain (OrvalisAudioProcessor& processor, const char* id)
-{
-    return processor.parameters.getRawParameterValue (id)->load();
-}
-
-void setThroughHost (OrvalisAudioProcessor& processor, const char* id, float value)
-{
-    auto* p = processor.parameters.getParameter (id);
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-    p->endChangeGesture();
-}
-
 class Editor : public ::testing::Test
 {
 protected:

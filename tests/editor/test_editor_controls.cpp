@@ -15,19 +15,6 @@ namespace orvalis
 namespace
 {
 
-float plain (OrvalisAudioProcessor& processor, const char* id)
-{
-    return processor.parameters.getRawParameterValue (id)->load();
-}
-
-void setThroughHost (OrvalisAudioProcessor& processor, const char* id, float value)
-{
-    auto* p = processor.parameters.getParameter (id);
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-    p->endChangeGesture();
-}
-
 // Feeds a control the mouse events a press, a drag and a release would give it.
 struct Pointer
 {
