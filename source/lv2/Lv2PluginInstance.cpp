@@ -146,7 +146,8 @@ void PluginInstance::takePortValues() noexcept
         const float value = *port;
         // A value that is not a number never reaches the parameter; the
         // previous one stands.
-        if (std::isnan (value) || value == seenPortValues[(size_t)i])
+        float clamped = 0.0f;
+        if (value == seenPortValues[(size_t)i] || ! clampedPortValue (parameterTable[i], value, clamped))
             continue;
         seenPortValues[(size_t)i] = value;
         // A port not yet connected at the restore takes the restored value
@@ -155,8 +156,6 @@ void PluginInstance::takePortValues() noexcept
         if (adopt && (value == atRestore || std::isnan (atRestore)))
             continue;
 
-        float clamped = 0.0f;
-        clampedPortValue (parameterTable[i], value, clamped);
         auto& parameter = *parameters[(size_t)i];
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValueOfPort (parameterTable[i], clamped)));
         takenFromPort[(size_t)i].store (portValueOf (i));

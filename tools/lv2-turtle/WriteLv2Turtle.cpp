@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -247,11 +248,13 @@ void writePresets (std::ostream& out)
     }
 }
 
-bool writeFile (const std::string& path, void (*write) (std::ostream&))
+// True when the whole file reached the disc, its last buffer included.
+bool writeFile (const std::string& path, const std::function<void (std::ostream&)>& write)
 {
     std::ofstream file (path, std::ios::trunc);
     write (file);
-    return static_cast<bool> (file);
+    file.close();
+    return ! file.fail();
 }
 } // namespace
 
@@ -264,12 +267,8 @@ int main (int argc, char** argv)
     }
     const std::string bundle = argv[1], binary = argv[2];
 
-    std::ofstream manifest (bundle + "/manifest.ttl", std::ios::trunc);
-    writeManifest (manifest, binary);
-    manifest.close();
-
-    const bool written = static_cast<bool> (manifest) && writeFile (bundle + "/dsp.ttl", writeDsp)
-                         && writeFile (bundle + "/ui.ttl", writeUi)
+    const bool written = writeFile (bundle + "/manifest.ttl", [&] (std::ostream& out) { writeManifest (out, binary); })
+                         && writeFile (bundle + "/dsp.ttl", writeDsp) && writeFile (bundle + "/ui.ttl", writeUi)
                          && writeFile (bundle + "/presets.ttl", writePresets);
     if (! written)
         std::cerr << "orvalis-lv2-turtle: cannot write into " << bundle << "\n";
