@@ -158,6 +158,15 @@ void writeDsp (std::ostream& out)
             << "Group ;\n\tlv2:symbol \"" << group << "_group_1\" ;\n\trdfs:label \""
             << (group[0] == 'i' ? "Input" : "Output") << "\" .\n\n";
 
+    // The keys of the plug-in's state, so a host or validator reading a
+    // preset or a saved state finds each defined.
+    out << "<" << uri << lv2::programSuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"program\" ;\n"
+        << "\trdfs:comment \"The tube preset last chosen, counted from 0 in the factory order.\" ;\n"
+        << "\trdfs:range xsd:int .\n\n";
+    out << "<" << uri << lv2::stateSuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"state string\" ;\n"
+        << "\trdfs:comment \"The parameter block of version 1.0.0, as base64 text.\" ;\n"
+        << "\trdfs:range xsd:string .\n\n";
+
     out << "<" << uri << ">\n"
         << "\ta lv2:Plugin , doap:Project ;\n"
         << "\tdoap:name " << quoted (ORVALIS_PRODUCT_NAME) << " ;\n"
