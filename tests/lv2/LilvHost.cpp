@@ -89,6 +89,23 @@ PluginFacts Lv2World::describe (const std::string& uri) const
     LILV_FOREACH (nodes, i, required)
     facts.requiredFeatures.push_back (textOf (lilv_nodes_get (required, i)));
     lilv_nodes_free (required);
+
+    const auto* subject = lilv_plugin_get_uri (plugin);
+    const Node typeProperty (world, LILV_NS_RDF "type");
+    LilvNodes* types = lilv_world_find_nodes (world, subject, typeProperty, nullptr);
+    LILV_FOREACH (nodes, i, types)
+    facts.types.push_back (textOf (lilv_nodes_get (types, i)));
+    lilv_nodes_free (types);
+    std::sort (facts.types.begin(), facts.types.end());
+
+    const auto valueOf = [&] (const char* property)
+    { return Node (lilv_world_get (world, subject, Node (world, property), nullptr)); };
+    if (const auto minor = valueOf (LV2_CORE__minorVersion); minor.node != nullptr && lilv_node_is_int (minor))
+        facts.minorVersion = lilv_node_as_int (minor);
+    if (const auto micro = valueOf (LV2_CORE__microVersion); micro.node != nullptr && lilv_node_is_int (micro))
+        facts.microVersion = lilv_node_as_int (micro);
+    facts.license = textOf (valueOf ("http://usefulinc.com/ns/doap#license"));
+    facts.comment = textOf (valueOf (LILV_NS_RDFS "comment"));
     return facts;
 }
 

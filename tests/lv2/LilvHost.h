@@ -46,6 +46,9 @@ struct PluginFacts
     std::uint32_t latencyPort = 0;
     std::uint32_t numPorts = 0;
     std::vector<std::string> requiredFeatures;
+    std::vector<std::string> types; // the plug-in's rdf:type URIs, sorted
+    int minorVersion = -1, microVersion = -1;
+    std::string license, comment;
 };
 
 // One port as a host reads it from the bundle.

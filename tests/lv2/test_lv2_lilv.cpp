@@ -240,6 +240,16 @@ TEST (Lv2Lilv, DiscoveredByUriOnAPrivatePathWithEveryPortConnected)
     ASSERT_TRUE (facts.found) << "no " << pluginUri << " under " << ORVALIS_LV2_PATH;
     EXPECT_EQ (facts.name, "Orvalis");
     EXPECT_EQ (facts.author, "Kestrane Audio");
+    // A released version (an even minor above 0) and a class hosts file
+    // under distortion, beside the licence and a line on what it does.
+    EXPECT_EQ (facts.minorVersion, 20);
+    EXPECT_EQ (facts.microVersion, 0);
+    const std::vector<std::string> types { "http://lv2plug.in/ns/lv2core#DistortionPlugin",
+                                           "http://lv2plug.in/ns/lv2core#Plugin",
+                                           "http://usefulinc.com/ns/doap#Project" };
+    EXPECT_EQ (facts.types, types);
+    EXPECT_EQ (facts.license, "http://spdx.org/licenses/GPL-3.0-or-later");
+    EXPECT_NE (facts.comment.find ("harmonics"), std::string::npos) << facts.comment;
     EXPECT_TRUE (facts.hasLatency);
     EXPECT_EQ (facts.latencyPort, lv2::latencyPort);
     // two audio inputs and outputs, a control per parameter, and the latency,

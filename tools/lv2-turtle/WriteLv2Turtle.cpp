@@ -20,6 +20,8 @@ namespace
 using namespace orvalis;
 
 const std::string uri = ORVALIS_LV2_URI;
+const std::string description = "Gives a stereo signal the 2nd to 5th harmonics of a vacuum-tube stage, in the "
+                                "amounts set, at any input level.";
 
 // The shortest decimal that reads back as the same float, always with a point
 // ("38.0", "-12.0", "0.001").
@@ -167,9 +169,14 @@ void writeDsp (std::ostream& out)
         << "\trdfs:comment \"The parameter block of version 1.0.0, as base64 text.\" ;\n"
         << "\trdfs:range xsd:string .\n\n";
 
-    out << "<" << uri << ">\n"
-        << "\ta lv2:Plugin , doap:Project ;\n"
+    out << "<" << uri
+        << ">\n"
+        // A tube stage colours a signal with harmonics: hosts file that
+        // under distortion, as the VST3's subcategory does.
+        << "\ta lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n"
         << "\tdoap:name " << quoted (ORVALIS_PRODUCT_NAME) << " ;\n"
+        << "\trdfs:comment " << quoted (description) << " ;\n"
+        << "\tdoap:license <" << ORVALIS_LICENSE_URI << "> ;\n"
         << "\tdoap:maintainer [ foaf:name " << quoted (ORVALIS_COMPANY_NAME) << " ] ;\n"
         << "\tlv2:minorVersion " << ORVALIS_LV2_MINOR_VERSION << " ;\n"
         << "\tlv2:microVersion " << ORVALIS_LV2_MICRO_VERSION << " ;\n"
