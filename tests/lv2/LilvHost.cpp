@@ -122,7 +122,7 @@ std::vector<PortFacts> Lv2World::ports (const std::string& uri) const
 
     const Node audioClass (world, LV2_CORE__AudioPort), controlClass (world, LV2_CORE__ControlPort),
         inputClass (world, LV2_CORE__InputPort), toggled (world, LV2_CORE__toggled),
-        unitProperty (world, LV2_UNITS__unit), renderProperty (world, LV2_UNITS__render);
+        unitProperty (world, LV2_UNITS__unit);
 
     for (std::uint32_t index = 0; index < count; ++index)
     {
@@ -151,8 +151,8 @@ std::vector<PortFacts> Lv2World::ports (const std::string& uri) const
                    [] (const auto& a, const auto& b) { return a.second < b.second; });
 
         const Node unit (lilv_port_get (plugin, port, unitProperty));
-        if (unit.node != nullptr)
-            facts.render = textOf (Node (lilv_world_get (world, unit, renderProperty, nullptr)));
+        if (unit.node != nullptr && lilv_node_is_uri (unit))
+            facts.unit = textOf (unit);
 
         result.push_back (std::move (facts));
     }

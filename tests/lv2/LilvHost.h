@@ -60,7 +60,7 @@ struct PortFacts
     float minimum = 0.0f, maximum = 0.0f, defaultValue = 0.0f; // NaN where the bundle gives none
     bool toggled = false;
     std::vector<std::pair<std::string, float>> scalePoints; // label and value, in value order
-    std::string render;                                     // the unit's units:render format, if any
+    std::string unit;                                       // the URI of the port's unit, if it names one
 };
 
 // A lilv world that sees only the bundles under one folder.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -321,27 +322,39 @@ TEST (Lv2Lilv, PortsDescribeTheProcessorsParameters)
             EXPECT_TRUE (port.toggled);
             const std::vector<std::pair<std::string, float>> offOn { { "Off", 0.0f }, { "On", 1.0f } };
             EXPECT_EQ (port.scalePoints, offOn);
-            EXPECT_TRUE (port.render.empty()) << port.render;
+            EXPECT_TRUE (port.unit.empty()) << port.unit;
         }
         else
         {
             EXPECT_FALSE (port.toggled);
             EXPECT_TRUE (port.scalePoints.empty());
-            EXPECT_FALSE (port.render.empty());
         }
     }
 }
 
-// A host formats a port's value with the unit's render string; it reads as
-// the processor's text for the value the port sets, at every step of the
-// port's range. Exact halves of a whole percent are left out: the host's
+// Each port names the standard unit of its value where there is one, and a
+// host printing a port's value with the parameter's decimals and the unit's
+// symbol reads the processor's text for the value the port sets, at every
+// step of the port's range. Exact halves of a whole percent are left out:
 // printf rounds them to the even neighbour, while at a quarter of them (0.5,
 // 6.5, 14.5 ...) the parameter snaps to a float just above the half, which
 // reads one higher.
-TEST (Lv2Lilv, RenderedPortValuesReadAsTheProcessorsText)
+TEST (Lv2Lilv, PortValuesInTheirStandardUnitsReadAsTheProcessorsText)
 {
     const auto ports = world().ports (pluginUri);
     ASSERT_EQ (ports.size(), lv2::numPorts);
+
+    struct UnitOfText
+    {
+        ValueText text;
+        std::string unit; // empty: none
+        const char* format;
+    };
+    const UnitOfText units[] = {
+        { ValueText::percent, "http://lv2plug.in/ns/extensions/units#pc", "%.0f%%" },
+        { ValueText::decibels, "http://lv2plug.in/ns/extensions/units#db", "%.1f dB" },
+        { ValueText::hundredths, "", "%.0f" },
+    };
 
     Reference reference;
     for (int i = 0; i < numParameters; ++i)
@@ -349,8 +362,10 @@ TEST (Lv2Lilv, RenderedPortValuesReadAsTheProcessorsText)
         const auto& info = parameterTable[i];
         if (info.isSwitch())
             continue;
-        const auto& render = ports[lv2::portOfParameter (i)].render;
-        ASSERT_FALSE (render.empty()) << info.id;
+        const auto* unit = std::find_if (std::begin (units), std::end (units),
+                                         [&] (const UnitOfText& u) { return u.text == info.text; });
+        ASSERT_NE (unit, std::end (units)) << info.id;
+        EXPECT_EQ (ports[lv2::portOfParameter (i)].unit, unit->unit) << info.id;
 
         // The parameter's interval in port units, as the decimal it stands for.
         const double step = std::round (static_cast<double> (info.range.interval) * lv2::portScale (info) * 1.0e6)
@@ -364,7 +379,7 @@ TEST (Lv2Lilv, RenderedPortValuesReadAsTheProcessorsText)
                 continue;
 
             char text[64];
-            std::snprintf (text, sizeof text, render.c_str(), static_cast<double> (value));
+            std::snprintf (text, sizeof text, unit->format, static_cast<double> (value));
             reference.setPlain (info.id, lv2::plainValueOfPort (info, value));
             EXPECT_EQ (text, reference.parameter (info.id).getCurrentValueAsText().toStdString())
                 << info.id << " at port value " << value;

@@ -82,24 +82,19 @@ const char* prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
 
 std::string presetUri (int program) { return uri + lv2::presetSuffix + std::to_string (program + 1); }
 
-// How a value reads, in the terms of the units extension: the same texts the
-// parameters give ("38%", "85", "0.0 dB").
-std::string unitOf (ValueText text)
+// The standard unit of a value, for hosts that print or convert it: the
+// percentages in percent, the trim in decibels. The harmonic amounts are
+// plain numbers from 0 to 100, as the parameters read; no unit says that.
+const char* unitOf (ValueText text)
 {
     switch (text)
     {
-        case ValueText::percent:
-            return "units:unit [ a units:Unit ; rdfs:label \"percent\" ; units:symbol \"%\" ; "
-                   "units:render \"%.0f%%\" ]";
+        case ValueText::percent: return "units:pc";
+        case ValueText::decibels: return "units:db";
         case ValueText::hundredths:
-            return "units:unit [ a units:Unit ; rdfs:label \"hundredths\" ; units:symbol \"\" ; "
-                   "units:render \"%.0f\" ]";
-        case ValueText::decibels:
-            return "units:unit [ a units:Unit ; rdfs:label \"decibels\" ; units:symbol \"dB\" ; "
-                   "units:render \"%.1f dB\" ]";
         case ValueText::onOff: break;
     }
-    return {};
+    return nullptr;
 }
 
 std::string controlPort (int index)
@@ -121,8 +116,10 @@ std::string controlPort (int index)
     else
     {
         const auto steps = static_cast<long> ((info.range.end - info.range.start) / info.range.interval + 0.5f) + 1;
-        port << "\t\tpprop:rangeSteps " << steps << " ;\n"
-             << "\t\t" << unitOf (info.text) << "\n";
+        port << "\t\tpprop:rangeSteps " << steps;
+        if (const auto* unit = unitOf (info.text))
+            port << " ;\n\t\tunits:unit " << unit;
+        port << "\n";
     }
     return port.str();
 }
