@@ -6,6 +6,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
@@ -107,6 +108,31 @@ PluginFacts Lv2World::describe (const std::string& uri) const
     facts.license = textOf (valueOf ("http://usefulinc.com/ns/doap#license"));
     facts.comment = textOf (valueOf (LILV_NS_RDFS "comment"));
     return facts;
+}
+
+std::vector<Lv2World::PresetFacts> Lv2World::presets (const std::string& uri) const
+{
+    std::vector<PresetFacts> result;
+    const auto* plugin = findPlugin (uri);
+    if (plugin == nullptr)
+        return result;
+
+    const Node presetClass (world, LV2_PRESETS__Preset), bankProperty (world, LV2_PRESETS__bank),
+        labelProperty (world, LILV_NS_RDFS "label");
+    const auto labelOf = [&] (const LilvNode* node)
+    { return node != nullptr ? textOf (Node (lilv_world_get (world, node, labelProperty, nullptr))) : std::string(); };
+
+    LilvNodes* related = lilv_plugin_get_related (plugin, presetClass);
+    LILV_FOREACH (nodes, i, related)
+    {
+        const auto* preset = lilv_nodes_get (related, i);
+        lilv_world_load_resource (world, preset);
+        const Node bank (lilv_world_get (world, preset, bankProperty, nullptr));
+        result.push_back ({ textOf (preset), labelOf (preset), labelOf (bank.node) });
+    }
+    lilv_nodes_free (related);
+    std::sort (result.begin(), result.end(), [] (const auto& a, const auto& b) { return a.uri < b.uri; });
+    return result;
 }
 
 std::vector<PortFacts> Lv2World::ports (const std::string& uri) const

@@ -73,6 +73,12 @@ public:
     const LilvPluginImpl* findPlugin (const std::string& uri) const;
     PluginFacts describe (const std::string& uri) const;
     std::vector<PortFacts> ports (const std::string& uri) const;
+    // The plug-in's presets, sorted by URI: each one's label and its bank's.
+    struct PresetFacts
+    {
+        std::string uri, label, bankLabel;
+    };
+    std::vector<PresetFacts> presets (const std::string& uri) const;
     LilvWorldImpl* get() const { return world; }
 
 private:

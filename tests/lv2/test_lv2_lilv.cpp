@@ -296,6 +296,10 @@ TEST (Lv2Lilv, PortsDescribeTheProcessorsParameters)
         EXPECT_EQ (ports[f.index].isInput, f.isInput);
     }
 
+    // The latency is 0 at the host rate and 5 oversampled, never more.
+    EXPECT_EQ (ports[lv2::latencyPort].minimum, 0.0f);
+    EXPECT_EQ (ports[lv2::latencyPort].maximum, 5.0f);
+
     Reference reference;
     for (int i = 0; i < numParameters; ++i)
     {
@@ -385,6 +389,23 @@ TEST (Lv2Lilv, PortValuesInTheirStandardUnitsReadAsTheProcessorsText)
                 << info.id << " at port value " << value;
         }
     }
+}
+
+// The factory presets are one bank, numbered in the factory order (a host
+// listing them by URI starts with the 300B), each named as its program.
+TEST (Lv2Lilv, PresetsAreOneBankInTheFactoryOrder)
+{
+    const auto presets = world().presets (pluginUri);
+    ASSERT_EQ (presets.size(), 7u);
+    Reference reference;
+    for (int program = 0; program < 7; ++program)
+    {
+        const auto& preset = presets[(size_t)program];
+        EXPECT_EQ (preset.uri, presetUri (program));
+        EXPECT_EQ (preset.label, reference.processor.getProgramName (program).toStdString());
+        EXPECT_EQ (preset.bankLabel, "Factory Tubes") << preset.uri;
+    }
+    EXPECT_EQ (presets.front().label.rfind ("300B", 0), 0u) << presets.front().label;
 }
 
 // Every tube preset, loaded as a host loads an LV2 preset, with every

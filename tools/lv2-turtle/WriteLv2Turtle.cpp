@@ -3,6 +3,7 @@
 // are the module's own.
 // Usage: orvalis-lv2-turtle <bundle folder> <module file name>
 #include "engine/ParameterTable.h"
+#include "engine/PathTransitions.h"
 #include "engine/TubePresetTable.h"
 #include "lv2/Lv2Ports.h"
 
@@ -80,6 +81,8 @@ const char* prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
                        "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
                        "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
+const std::string bankUri = uri + ":factory-bank";
+
 std::string presetUri (int program) { return uri + lv2::presetSuffix + std::to_string (program + 1); }
 
 // The standard unit of a value, for hosts that print or convert it: the
@@ -143,9 +146,13 @@ void writeManifest (std::ostream& out, const std::string& binary)
     out << "<" << uri << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n";
     out << "<" << uri << lv2::uiSuffix << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << binary
         << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
+    // The factory presets form one bank, listed in the factory order.
+    out << "\n<" << bankUri << ">\n\ta pset:Bank ;\n\tlv2:appliesTo <" << uri
+        << "> ;\n\trdfs:label \"Factory Tubes\" .\n";
     for (int program = 0; program < numTubePresets; ++program)
-        out << "\n<" << presetUri (program) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << uri << "> ;\n\trdfs:label "
-            << quoted (tubePresetTable[(size_t)program].name) << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
+        out << "\n<" << presetUri (program) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << uri << "> ;\n\tpset:bank <"
+            << bankUri << "> ;\n\trdfs:label " << quoted (tubePresetTable[(size_t)program].name)
+            << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
 }
 
 void writeDsp (std::ostream& out)
@@ -197,6 +204,10 @@ void writeDsp (std::ostream& out)
                                 "\t\tlv2:symbol \"latency\" ;\n"
                                 "\t\tlv2:name \"Latency\" ;\n"
                                 "\t\tlv2:designation lv2:latency ;\n"
+                                "\t\tlv2:minimum 0 ;\n"
+                                "\t\tlv2:maximum "
+                              + std::to_string (oversamplerDelaySamples)
+                              + " ;\n"
                                 "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI ;\n"
                                 "\t\tunits:unit units:frame\n";
     const auto designatedSwitch = [] (std::uint32_t index, const char* symbol, const char* name, float defaultValue)
