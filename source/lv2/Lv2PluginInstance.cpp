@@ -71,6 +71,8 @@ std::unique_ptr<PluginInstance> PluginInstance::create (double sampleRate, const
     std::unique_ptr<PluginInstance> instance (new PluginInstance (sampleRate, blockSize, map));
 
     // Every port needs its parameter; a processor without one is not this product's.
+    if (instance->orvalisProcessor == nullptr)
+        return {};
     for (const auto* parameter : instance->parameters)
         if (parameter == nullptr)
             return {};
@@ -78,7 +80,8 @@ std::unique_ptr<PluginInstance> PluginInstance::create (double sampleRate, const
 }
 
 PluginInstance::PluginInstance (double rate, int blockSize, const LV2_URID_Map* map)
-    : processor (juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2)), sampleRate (rate),
+    : processor (juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2)),
+      orvalisProcessor (dynamic_cast<const OrvalisAudioProcessor*> (processor.get())), sampleRate (rate),
       maximumBlockSize (blockSize), stateKey (mapped (map, pluginUri + stateSuffix)),
       programKey (mapped (map, pluginUri + programSuffix)), atomString (mapped (map, LV2_ATOM__String)),
       atomInt (mapped (map, LV2_ATOM__Int))
@@ -182,7 +185,7 @@ void PluginInstance::run (std::uint32_t numSamples) noexcept
     }
 
     if (latency != nullptr)
-        *latency = static_cast<float> (processor->getLatencySamples());
+        *latency = static_cast<float> (orvalisProcessor->latencyOfLastBlock());
 }
 
 void PluginInstance::processPiece (std::uint32_t offset, int numSamples) noexcept

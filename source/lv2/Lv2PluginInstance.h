@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../processor/OrvalisAudioProcessor.h"
 #include "Lv2MessageLoop.h"
 #include "Lv2Ports.h"
 
@@ -54,6 +55,8 @@ private:
 
     MessageThreadUser messageThread;
     std::unique_ptr<juce::AudioProcessor> processor;
+    // The same processor, for what only this product's processor tells.
+    const OrvalisAudioProcessor* const orvalisProcessor;
     std::array<juce::RangedAudioParameter*, numParameters> parameters {};
     const double sampleRate;
     const int maximumBlockSize;

@@ -219,21 +219,6 @@ juce::MemoryBlock storedBlock (Lv2Instance& plugin)
     return block;
 }
 
-// The latency reaches the port from the plug-in's message thread, so it is
-// waited for block by block, with a cap far above what it needs.
-bool latencySettlesAt (Lv2Instance& plugin, float expected)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        runSilence (plugin);
-        if (plugin.reportedLatency() == expected)
-            return true;
-        juce::Thread::sleep (5);
-    }
-    return false;
-}
-
 //==============================================================================
 TEST (Lv2Lilv, DiscoveredByUriOnAPrivatePathWithEveryPortConnected)
 {
@@ -448,14 +433,34 @@ INSTANTIATE_TEST_SUITE_P (PresetsAndSwitches, Lv2MatchesProcessor,
            + (std::get<2> (testCase.param) ? "_AntiImd" : "_Direct");
 });
 
-TEST (Lv2Lilv, LatencyPortFollowsOversampling)
+// The latency port tells, after every block, the latency of the path that
+// block ran: from the first block on, and in the very block a switch of the
+// oversampling reaches the engine.
+TEST (Lv2Lilv, LatencyPortIsThatOfThePathEachBlockRan)
 {
-    auto plugin = instantiate();
-    EXPECT_TRUE (latencySettlesAt (*plugin, 5.0f)) << plugin->reportedLatency();
-    plugin->setControl (ParameterIDs::oversample4x, 0.0f);
-    EXPECT_TRUE (latencySettlesAt (*plugin, 0.0f)) << plugin->reportedLatency();
-    plugin->setControl (ParameterIDs::oversample4x, 1.0f);
-    EXPECT_TRUE (latencySettlesAt (*plugin, 5.0f)) << plugin->reportedLatency();
+    struct Case
+    {
+        const char* what;
+        std::vector<float> oversampleByBlock; // the port's value before each block
+    };
+    const Case cases[] = {
+        { "at the host rate from the start", { 0, 0, 0 } },
+        { "oversampled from the start", { 1, 1, 1 } },
+        { "switched off and on again", { 1, 0, 0, 1, 1, 0 } },
+        { "switched on and off again", { 0, 1, 1, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = instantiate();
+        for (size_t block = 0; block < c.oversampleByBlock.size(); ++block)
+        {
+            const float oversample = c.oversampleByBlock[block];
+            plugin->setControl (ParameterIDs::oversample4x, oversample);
+            runSilence (*plugin);
+            EXPECT_EQ (plugin->reportedLatency(), oversample > 0.5f ? 5.0f : 0.0f) << "block " << block;
+        }
+    }
 }
 
 TEST (Lv2Lilv, StateIsTheProcessorsBlockAndRoundTrips)
@@ -718,8 +723,14 @@ TEST (Lv2Lilv, OpensNoConnectionToTheDisplayWithoutAWindow)
     auto plugin = instantiate();
     plugin->setControl (ParameterIDs::drive, 70.0f);
     EXPECT_GT (peak (runLv2 (*plugin)), 0.05f);
+    // Long enough for the plug-in's message thread to have run its timers.
     plugin->setControl (ParameterIDs::oversample4x, 0.0f);
-    EXPECT_TRUE (latencySettlesAt (*plugin, 0.0f));
+    for (int block = 0; block < 20; ++block)
+    {
+        runSilence (*plugin);
+        juce::Thread::sleep (10);
+    }
+    EXPECT_EQ (plugin->reportedLatency(), 0.0f);
 
     EXPECT_EQ (connectionsToTheDisplay(), before);
 }
