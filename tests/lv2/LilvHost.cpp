@@ -408,7 +408,23 @@ bool Lv2Instance::loadPreset (const std::string& presetUri)
     LilvState* presetState = lilv_state_new_from_world (lilvWorld, &features->mapData, preset);
     if (presetState == nullptr)
         return false;
+    restoreState (presetState, true);
+    lilv_state_free (presetState);
+    return true;
+}
 
+bool Lv2Instance::loadStateFile (const std::string& path, bool withPortValues)
+{
+    LilvState* saved = lilv_state_new_from_file (lilvWorld, &features->mapData, nullptr, path.c_str());
+    if (saved == nullptr)
+        return false;
+    restoreState (saved, withPortValues);
+    lilv_state_free (saved);
+    return true;
+}
+
+void Lv2Instance::restoreState (const void* lilvState, bool withPortValues)
+{
     struct Context
     {
         Lv2Instance& host;
@@ -427,13 +443,14 @@ bool Lv2Instance::loadPreset (const std::string& presetUri)
         else if (type == c.intType && size == sizeof (std::int32_t))
             number = static_cast<float> (*static_cast<const std::int32_t*> (value));
         else
-            throw std::runtime_error (std::string ("preset value of an unknown type for ") + symbol);
-        c.host.setControl (symbol, number);
+            throw std::runtime_error (std::string ("state value of an unknown type for ") + symbol);
+        // lilv hands over the designated ports too; a host keeps those itself.
+        if (c.host.controlInputs.count (symbol) != 0)
+            c.host.setControl (symbol, number);
     };
 
-    lilv_state_restore (presetState, instance, setPortValue, &context, 0, features->list.data());
-    lilv_state_free (presetState);
-    return true;
+    lilv_state_restore (static_cast<const LilvState*> (lilvState), instance, withPortValues ? +setPortValue : nullptr,
+                        &context, 0, features->list.data());
 }
 
 } // namespace orvalis::lv2test

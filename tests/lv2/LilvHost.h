@@ -133,10 +133,16 @@ public:
     // state and sets the port values it lists. False if lilv has no such preset.
     bool loadPreset (const std::string& presetUri);
 
+    // As a host reopens a state it saved to a file: lilv restores the state
+    // and, unless told not to, the port values it lists. False if lilv cannot
+    // read the file.
+    bool loadStateFile (const std::string& path, bool withPortValues = true);
+
     UridMap urids;
 
 private:
     void connectPorts (const LilvPluginImpl* plugin);
+    void restoreState (const void* lilvState, bool withPortValues);
     std::uint32_t portIndex (const std::string& symbol) const;
 
     std::string uri;

@@ -6,14 +6,14 @@
 #      preset and are exported; then a few controls are edited as a user
 #      would (the LV2's control ports by symbol, the VST3's parameters), both
 #      are exported again and the session saved;
-#   2. the saved session holds the edits in its port values and in the
-#      plug-in's state alike;
+#   2. the saved session holds the edits in its port values, and the
+#      plug-in's state the program alone;
 #   3. a fresh Ardour process reopens the saved session (the LV2 track alone
 #      audible) and exports it again;
 #   4. so does a copy of it made to look like a session of the earlier LV2
 #      bundle, which had no control ports: the plug-in's port values are
-#      removed from the session and from its saved state, leaving only the
-#      state string.
+#      removed from the session, and its state becomes the state string of
+#      the parameter block that bundle stored.
 # Every export must have passed through the plug-in (not silent); the LV2's
 # exports equal the VST3's, and the reopened sessions' equal the edited one.
 # Usage: ardour_lv2_session.sh <Orvalis.lv2> <Orvalis.vst3/Contents/<arch>/Orvalis.so> <LV2 URI>
@@ -239,8 +239,8 @@ step build_session
 ardour7-lua "$here/ardour/check_saved_lv2.lua" "$work/settings.lua" "$work/session" orvalis "$uri"
 step reopen_session "$work/session" reopened
 
-# What a session of the earlier bundle held: the same state string, and no
-# values for the control ports, which it did not have.
+# What a session of the earlier bundle held: a state string of the same
+# settings, and no values for the control ports, which it did not have.
 cp -a "$work/session" "$work/old-session"
 ardour7-lua "$here/ardour/without_control_ports.lua" "$work/old-session/orvalis.ardour" "$uri"
 step reopen_session "$work/old-session" old-session

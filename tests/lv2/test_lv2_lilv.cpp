@@ -49,6 +49,7 @@ constexpr int maximumBlock = 512;
 const std::string pluginUri = ORVALIS_LV2_URI;
 const std::string stateKey = pluginUri + lv2::stateSuffix;
 const std::string programKey = pluginUri + lv2::programSuffix;
+const std::string formatKey = pluginUri + lv2::formatSuffix;
 
 std::string presetUri (int program) { return pluginUri + lv2::presetSuffix + std::to_string (program + 1); }
 
@@ -209,15 +210,28 @@ StateProperty stateStringProperty (const juce::MemoryBlock& block)
     return stateStringProperty (block.toBase64Encoding().toStdString());
 }
 
-// The state string the plug-in stored, decoded into the block it carries.
-juce::MemoryBlock storedBlock (Lv2Instance& plugin)
+StateProperty formatProperty (std::int32_t format)
 {
-    juce::MemoryBlock block;
-    for (const auto& p : plugin.store())
-        if (p.key == stateKey)
-            block.fromBase64Encoding (juce::String::fromUTF8 (p.value.data()));
-    return block;
+    StateProperty p { formatKey, atomInt, std::vector<char> (sizeof format), 0 };
+    std::memcpy (p.value.data(), &format, sizeof format);
+    return p;
 }
+
+// The whole number the plug-in stored under a key, -1 for none.
+std::int32_t storedInt (Lv2Instance& plugin, const std::string& key)
+{
+    for (const auto& p : plugin.store())
+    {
+        std::int32_t value = -1;
+        if (p.key == key && p.type == atomInt && p.value.size() == sizeof value)
+            std::memcpy (&value, p.value.data(), sizeof value);
+        if (p.key == key)
+            return value;
+    }
+    return -1;
+}
+
+std::int32_t storedProgram (Lv2Instance& plugin) { return storedInt (plugin, programKey); }
 
 //==============================================================================
 TEST (Lv2Lilv, DiscoveredByUriOnAPrivatePathWithEveryPortConnected)
@@ -421,7 +435,7 @@ TEST_P (Lv2MatchesProcessor, SampleForSample)
     const auto expected = runReference (reference);
     EXPECT_GT (peak (expected), 0.05f);
     EXPECT_LE (maximumDifference (lv2, expected), 1.0e-6f);
-    EXPECT_EQ (storedBlock (*plugin), reference.state());
+    EXPECT_EQ (storedProgram (*plugin), preset);
 }
 
 INSTANTIATE_TEST_SUITE_P (PresetsAndSwitches, Lv2MatchesProcessor,
@@ -463,35 +477,46 @@ TEST (Lv2Lilv, LatencyPortIsThatOfThePathEachBlockRan)
     }
 }
 
-TEST (Lv2Lilv, StateIsTheProcessorsBlockAndRoundTrips)
+// The state is the program in a format of its own, in whole numbers a host
+// writes as text; the ports carry every value. A host restoring both gets
+// the instance it saved.
+TEST (Lv2Lilv, StateIsTheProgramInItsFormatAndRoundTripsWithThePorts)
 {
     auto first = instantiate();
-    ASSERT_EQ (first->restore ({ programProperty (2) }), stateSuccess);
+    ASSERT_TRUE (first->loadPreset (presetUri (2)));
     runSilence (*first);
     first->setControl (ParameterIDs::outputGain, 6.0f);
-    first->setControl (ParameterIDs::power, 0.0f);
+    first->setControl (ParameterIDs::h3, 50.0f);
     runLv2 (*first);
 
     const auto stored = first->store();
-    ASSERT_EQ (stored.size(), 1u);
-    EXPECT_EQ (stored[0].key, stateKey);
-    EXPECT_EQ (stored[0].type, atomString);
-    EXPECT_EQ (stored[0].flags, stateIsPod | stateIsPortable);
+    ASSERT_EQ (stored.size(), 2u);
+    for (const auto& p : stored)
+    {
+        EXPECT_EQ (p.type, atomInt) << p.key;
+        EXPECT_EQ (p.flags, stateIsPod | stateIsPortable) << p.key;
+    }
+    EXPECT_EQ (storedInt (*first, formatKey), lv2::stateFormat);
+    EXPECT_EQ (storedProgram (*first), 2);
+
+    auto second = instantiate();
+    for (const auto& info : parameterTable)
+        second->setControl (info.id, first->control (info.id));
+    ASSERT_EQ (second->restore (stored), stateSuccess);
+    EXPECT_EQ (storedProgram (*second), 2);
 
     Reference reference;
     reference.processor.setCurrentProgram (2);
     reference.setPlain (ParameterIDs::outputGain, 6.0f);
-    reference.setPlain (ParameterIDs::power, 0.0f);
-    EXPECT_EQ (storedBlock (*first), reference.state());
-
-    auto second = instantiate();
-    ASSERT_EQ (second->restore (stored), stateSuccess);
-    EXPECT_EQ (storedBlock (*second), reference.state());
+    reference.setPlain (ParameterIDs::h3, 0.5f);
+    const auto expected = runReference (reference);
+    EXPECT_GT (peak (expected), 0.05f);
+    EXPECT_LE (maximumDifference (runLv2 (*second), expected), 1.0e-6f);
 }
 
-// A host may save right after loading a preset, before any block has run;
-// the preset's port values are the processor's values for that program, so
-// the blocks that follow keep it, whatever the ports held before.
+// A host may save right after loading a preset, before any block has run:
+// the state names that preset, and the ports hold the processor's values for
+// that program whatever they held before.
 TEST (Lv2Lilv, StateRightAfterAPresetIsThatPresetsState)
 {
     for (int preset = 0; preset < 7; ++preset)
@@ -502,13 +527,12 @@ TEST (Lv2Lilv, StateRightAfterAPresetIsThatPresetsState)
         plugin->setControl (ParameterIDs::power, 0.0f);
         runSilence (*plugin);
         ASSERT_TRUE (plugin->loadPreset (presetUri (preset)));
+        EXPECT_EQ (storedProgram (*plugin), preset);
 
         Reference reference;
         reference.setPlain (ParameterIDs::drive, 0.1f);
         reference.setPlain (ParameterIDs::power, 0.0f);
         reference.processor.setCurrentProgram (preset);
-        EXPECT_EQ (storedBlock (*plugin), reference.state());
-
         for (const auto& info : parameterTable)
         {
             auto& parameter = reference.parameter (info.id);
@@ -519,43 +543,39 @@ TEST (Lv2Lilv, StateRightAfterAPresetIsThatPresetsState)
 
         runSilence (*plugin);
         runSilence (*plugin);
-        EXPECT_EQ (storedBlock (*plugin), reference.state());
+        EXPECT_EQ (storedProgram (*plugin), preset);
     }
 }
 
-// A state stands over ports that still hold other values: an old session
-// restores only its state string, and a host restores state after its
-// ports have been moved. A port the host changes afterwards applies, from
-// the first block after the restore on.
-TEST (Lv2Lilv, RestoredStateStandsOverThePortsUntilAPortChanges)
+// After a restore the ports the host hands over are what sounds, whatever
+// the state or the ports held before: a port set between the restore and the
+// next block applies, as does one the host set before the restore. A state of
+// the first format (a whole parameter block) gives way to every port that
+// holds other than its default, as in the state whose block says drive 66.2
+// and h5 0 while its ports say 10 and 77.
+TEST (Lv2Lilv, PortsAreTheOneStoreOfValuesAfterARestore)
 {
     Reference source;
     source.processor.setCurrentProgram (4);
+    source.setPlain (ParameterIDs::drive, 0.662f);
+    source.setPlain (ParameterIDs::h5, 0.0f);
     source.setPlain (ParameterIDs::outputGain, -4.5f);
-    source.setPlain (ParameterIDs::antiImd, 0.0f);
     source.setPlain (ParameterIDs::h3, 0.62f);
-    const auto saved = source.state();
+    const auto block = source.state();
 
     struct Case
     {
         const char* what;
-        bool blocksBefore; // the ports applied before the state arrives
+        bool blocksBefore; // ports applied before the state arrives
         std::vector<StateProperty> properties;
-        std::function<void (Reference&)> restoreReference;
+        bool firstFormat;
     };
     const Case cases[] = {
-        { "state string before the first block",
-          false,
-          { stateStringProperty (saved) },
-          [&] (Reference& r) { r.processor.setStateInformation (saved.getData(), (int)saved.getSize()); } },
-        { "state string after the ports applied",
-          true,
-          { stateStringProperty (saved) },
-          [&] (Reference& r) { r.processor.setStateInformation (saved.getData(), (int)saved.getSize()); } },
-        { "program after the ports applied",
-          true,
-          { programProperty (4) },
-          [] (Reference& r) { r.processor.setCurrentProgram (4); } },
+        { "state before the first block", false, { formatProperty (lv2::stateFormat), programProperty (4) }, false },
+        { "state after the ports applied", true, { formatProperty (lv2::stateFormat), programProperty (4) }, false },
+        { "preset's program after the ports applied", true, { programProperty (4) }, false },
+        { "first-format block before the first block", false, { stateStringProperty (block) }, true },
+        { "first-format block after the ports applied", true, { stateStringProperty (block) }, true },
     };
 
     for (const auto& c : cases)
@@ -563,35 +583,70 @@ TEST (Lv2Lilv, RestoredStateStandsOverThePortsUntilAPortChanges)
         SCOPED_TRACE (c.what);
         auto plugin = instantiate();
         Reference reference;
-        plugin->setControl (ParameterIDs::drive, 80.0f);
         plugin->setControl (ParameterIDs::mix, 20.0f);
+        plugin->setControl (ParameterIDs::warmth, 70.0f);
         if (c.blocksBefore)
         {
             runSilence (*plugin);
-            reference.setPlain (ParameterIDs::drive, 0.8f);
             reference.setPlain (ParameterIDs::mix, 0.2f);
+            reference.setPlain (ParameterIDs::warmth, 0.7f);
             runSilence (reference);
         }
 
         ASSERT_EQ (plugin->restore (c.properties), stateSuccess);
-        c.restoreReference (reference);
-        // A port the host moves between the restore and the next block (its
-        // automation at the session's start, say) applies.
-        plugin->setControl (ParameterIDs::h5, 30.0f);
-        reference.setPlain (ParameterIDs::h5, 0.3f);
+        EXPECT_EQ (storedProgram (*plugin), 4);
+        if (c.firstFormat)
+            reference.processor.setStateInformation (block.getData(), (int)block.getSize());
+        // What the host then hands over, before the next block.
+        plugin->setControl (ParameterIDs::drive, 10.0f);
+        plugin->setControl (ParameterIDs::h5, 77.0f);
+        plugin->setControl (ParameterIDs::mix, 40.0f);
+        reference.setPlain (ParameterIDs::drive, 0.1f);
+        reference.setPlain (ParameterIDs::h5, 0.77f);
+        reference.setPlain (ParameterIDs::mix, 0.4f);
+        // The port the host set before the restore and left alone holds.
+        reference.setPlain (ParameterIDs::warmth, 0.7f);
 
         const auto lv2 = runLv2 (*plugin);
         const auto expected = runReference (reference);
         EXPECT_GT (peak (expected), 0.05f);
         EXPECT_LE (maximumDifference (lv2, expected), 1.0e-6f);
-        EXPECT_EQ (storedBlock (*plugin), reference.state());
 
-        // Only the port that moved applies; the one left alone does not
-        // take the state's value back.
-        plugin->setControl (ParameterIDs::mix, 40.0f);
-        reference.setPlain (ParameterIDs::mix, 0.4f);
+        plugin->setControl (ParameterIDs::outputGain, 3.0f);
+        reference.setPlain (ParameterIDs::outputGain, 3.0f);
         EXPECT_LE (maximumDifference (runLv2 (*plugin), runReference (reference)), 1.0e-6f);
-        EXPECT_EQ (storedBlock (*plugin), reference.state());
+    }
+}
+
+// A state the bundle saved before the ports became the one store (its
+// parameter block under the state string, beside its port values) loads and
+// sounds as saved: as a host reopens it, and as a session of the first port
+// layout reopens, with no port values at all. A port moved later applies.
+TEST (Lv2Lilv, AStateOfTheFirstFormatSoundsAsSaved)
+{
+    for (const bool withPortValues : { true, false })
+    {
+        SCOPED_TRACE (withPortValues ? "with its port values" : "without port values");
+        auto plugin = instantiate();
+        ASSERT_TRUE (plugin->loadStateFile (ORVALIS_LV2_FIXTURES "/state_saved_by_bundle_1_0_0.ttl", withPortValues));
+        EXPECT_EQ (storedProgram (*plugin), 3);
+
+        // What it was saved with: the 12AX7 preset, then a few edits.
+        Reference reference;
+        reference.processor.setCurrentProgram (3);
+        reference.setPlain (ParameterIDs::drive, 0.55f);
+        reference.setPlain (ParameterIDs::h5, 0.12f);
+        reference.setPlain (ParameterIDs::outputGain, -2.5f);
+        reference.setPlain (ParameterIDs::antiImd, 0.0f);
+        reference.setPlain (ParameterIDs::oversample4x, 0.0f);
+
+        const auto expected = runReference (reference);
+        EXPECT_GT (peak (expected), 0.05f);
+        EXPECT_LE (maximumDifference (runLv2 (*plugin), expected), 1.0e-6f);
+
+        plugin->setControl (ParameterIDs::drive, 20.0f);
+        reference.setPlain (ParameterIDs::drive, 0.2f);
+        EXPECT_LE (maximumDifference (runLv2 (*plugin), runReference (reference)), 1.0e-6f);
     }
 }
 
@@ -630,7 +685,6 @@ TEST (Lv2Lilv, OutOfRangeValuesAreClampedAndUnknownPortsIgnored)
     const auto lv2 = runLv2 (*plugin);
     const auto expected = runReference (reference);
     EXPECT_LE (maximumDifference (lv2, expected), 1.0e-6f);
-    EXPECT_EQ (storedBlock (*plugin), reference.state());
     EXPECT_EQ (stray, std::vector<float> (maximumBlock, 123.0f));
 }
 
@@ -650,14 +704,15 @@ TEST (Lv2Lilv, NotANumberNeverReachesTheAudio)
             ASSERT_TRUE (std::isfinite (v));
     EXPECT_GT (peak (lv2), 0.05f);
     EXPECT_LE (maximumDifference (lv2, runReference (reference)), 1.0e-6f);
-    EXPECT_EQ (storedBlock (*plugin), reference.state());
 
     plugin->setControl (ParameterIDs::drive, 80.0f);
     runSilence (*plugin);
     plugin->setControl (ParameterIDs::drive, nan);
     runSilence (*plugin);
     reference.setPlain (ParameterIDs::drive, 0.8f);
-    EXPECT_EQ (storedBlock (*plugin), reference.state());
+    runSilence (reference);
+    runSilence (reference);
+    EXPECT_LE (maximumDifference (runLv2 (*plugin), runReference (reference)), 1.0e-6f);
 }
 
 // lv2apply and lv2bench instantiate it with no features at all: it runs and
@@ -776,6 +831,9 @@ TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
         { "program below the list", { programProperty (-1) }, true },
         { "program above the list", { programProperty (7) }, true },
         { "huge program index", { programProperty (1 << 30) }, true },
+        { "program as text", { StateProperty { programKey, atomString, { '2', 0 }, 0 } }, true },
+        { "a later format", { formatProperty (lv2::stateFormat + 1), programProperty (2) }, true },
+        { "format 0", { formatProperty (0), programProperty (2) }, true },
         { "no property at all", {}, true },
     };
 
@@ -783,12 +841,15 @@ TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
     {
         SCOPED_TRACE (c.what);
         auto plugin = instantiate();
-        ASSERT_EQ (plugin->restore ({ programProperty (5) }), stateSuccess);
+        Reference reference;
+        ASSERT_TRUE (plugin->loadPreset (presetUri (5)));
+        reference.processor.setCurrentProgram (5);
         runSilence (*plugin);
+        runSilence (reference);
         plugin->setControl (ParameterIDs::outputGain, -3.0f);
+        reference.setPlain (ParameterIDs::outputGain, -3.0f);
         runLv2 (*plugin);
-        const auto before = storedBlock (*plugin);
-        ASSERT_GT (before.getSize(), 0u);
+        runReference (reference);
 
         const auto status = plugin->restore (c.properties);
         if (c.refusedWithAnError)
@@ -796,9 +857,10 @@ TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
             EXPECT_NE (status, stateSuccess);
         }
 
-        EXPECT_EQ (storedBlock (*plugin), before);
-        EXPECT_GT (peak (runLv2 (*plugin)), 0.05f);
-        EXPECT_EQ (storedBlock (*plugin), before);
+        EXPECT_EQ (storedProgram (*plugin), 5);
+        const auto expected = runReference (reference);
+        EXPECT_GT (peak (expected), 0.05f);
+        EXPECT_LE (maximumDifference (runLv2 (*plugin), expected), 1.0e-6f);
     }
 }
 

@@ -169,8 +169,12 @@ void writeDsp (std::ostream& out)
     out << "<" << uri << lv2::programSuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"program\" ;\n"
         << "\trdfs:comment \"The tube preset last chosen, counted from 0 in the factory order.\" ;\n"
         << "\trdfs:range xsd:int .\n\n";
+    out << "<" << uri << lv2::formatSuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"state format\" ;\n"
+        << "\trdfs:comment \"The format of the state: " << lv2::stateFormat
+        << " names the program beside the port values.\" ;\n"
+        << "\trdfs:range xsd:int .\n\n";
     out << "<" << uri << lv2::stateSuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"state string\" ;\n"
-        << "\trdfs:comment \"The parameter block of version 1.0.0, as base64 text.\" ;\n"
+        << "\trdfs:comment \"The whole parameter block as base64 text, as states of format 1 hold it.\" ;\n"
         << "\trdfs:range xsd:string .\n\n";
 
     out << "<" << uri
