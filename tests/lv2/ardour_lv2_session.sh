@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Ardour's own LV2 host (not the framework's), headless on its dummy backend,
 # with a private home, LV2 path and VST3 folder:
+#   0. Ardour's plug-in list files the LV2 under its class, "Distortion Plugin";
 #   1. a session with two tracks, each a tone generator into Orvalis, once as
 #      the LV2 (found by its URI) and once as the VST3. Both load the KT88
 #      preset and are exported; then a few controls are edited as a user
@@ -188,6 +189,21 @@ export_to (out)
 close_session ()
 LUA
 
+# The category Ardour's plug-in list shows for the LV2, which comes from its
+# class as the specifications' bundles name it.
+cat >"$work/category.lua" <<LUA
+io.stdout:setvbuf ("no")
+AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (create_session ("$work/category", "category", 48000), "no session")
+local category
+for p in ARDOUR.LuaAPI.list_plugins ():iter () do
+    if p.unique_id == "$uri" and p.type == ARDOUR.PluginType.LV2 then category = p.category end
+end
+close_session ()
+print ("LV2 category in the plug-in list: " .. tostring (category))
+assert (category == "Distortion Plugin", "Ardour lists the LV2 under " .. tostring (category))
+LUA
+
 cat >"$work/control.lua" <<LUA
 io.stdout:setvbuf ("no")
 dofile ("$work/settings.lua")
@@ -235,6 +251,12 @@ step() {
     return "$status"
 }
 
+list_category() {
+    rm -rf "$work/category"
+    LV2_PATH="$LV2_PATH:/usr/lib/lv2" ardour "$work/category.lua"
+}
+
+step list_category
 step build_session
 ardour7-lua "$here/ardour/check_saved_lv2.lua" "$work/settings.lua" "$work/session" orvalis "$uri"
 step reopen_session "$work/session" reopened
