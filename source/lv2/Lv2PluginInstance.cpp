@@ -117,8 +117,10 @@ void PluginInstance::connect (std::uint32_t port, void* data) noexcept
 
 void PluginInstance::activate()
 {
-    // The values the host's ports hold already apply from the start, so the
-    // processor prepares its signal path and latency for them.
+    // The values in the ports the host connected before activating (a
+    // restored session's) apply from the start, so the processor prepares its
+    // signal path and latency for them; what the ports hold at the first
+    // block applies there as always.
     takePortValues();
     processor->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
     processor->prepareToPlay (sampleRate, maximumBlockSize);
