@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool imagemagick
     ardour
-    liblilv-dev lilv-utils lv2-dev
+    liblilv-dev lilv-utils lv2-dev sordi
     valgrind
     python3 clang-format-14
 )
