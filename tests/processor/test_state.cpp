@@ -1,4 +1,5 @@
 #include "processor/OrvalisAudioProcessor.h"
+#include "processor/StateFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,10 @@ TEST (StateBlock, LayoutOfAFreshInstance)
 
     const auto doc = documentOf (block);
     EXPECT_EQ (doc.find ('\n'), std::string::npos);
-    EXPECT_EQ (doc.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OrvalisState selectedPreset=\"0\">", 0), 0u)
+    EXPECT_EQ (doc.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OrvalisState formatVersion=\"1\" "
+                          "selectedPreset=\"0\">",
+                          0),
+               0u)
         << doc;
 
     const auto xml = juce::parseXML (juce::String (doc));
@@ -173,7 +177,76 @@ TEST (StateBlock, RootNameIsMatchedIgnoringCaseAndSavedUnderItsOwnName)
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    EXPECT_NE (documentOf (saved).find ("<OrvalisState selectedPreset=\"3\">"), std::string::npos);
+    EXPECT_NE (documentOf (saved).find ("<OrvalisState formatVersion=\"1\" selectedPreset=\"3\">"), std::string::npos);
+}
+
+// A state written by a later version may hold more than this one knows:
+// new root attributes, new elements, parameters added since. What this
+// version knows loads, the rest is left out, and the next save is a state of
+// this version.
+TEST (StateBlock, NewerFormatLoadsTheValuesItKnows)
+{
+    const auto block = blockWithDocument (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OrvalisState formatVersion=\"7\" selectedPreset=\"4\" "
+        "comparing=\"B\"><PARAM id=\"drive\" value=\"0.61\" curve=\"2\"/><PARAM id=\"tilt\" value=\"0.3\"/>"
+        "<Slot name=\"B\"><PARAM id=\"h2\" value=\"0.1\"/></Slot><PARAM id=\"outputGain\" value=\"-2.5\"/>"
+        "<PARAM id=\"power\" value=\"0\"/></OrvalisState>");
+
+    StateContents contents;
+    ASSERT_TRUE (readStateBlock (block.getData(), block.getSize(), contents).wasOk());
+    EXPECT_EQ (contents.formatVersion, 7);
+    EXPECT_TRUE (contents.isNewerFormat());
+
+    OrvalisAudioProcessor processor;
+    setPlain (processor, "h2", 0.3f);
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    const auto p = processor.getParameterSnapshot();
+    EXPECT_EQ (processor.getCurrentProgram(), 4);
+    EXPECT_FLOAT_EQ (p.drive, 0.61f);
+    EXPECT_FLOAT_EQ (p.outputGainDb, -2.5f);
+    EXPECT_TRUE (p.bypassed);
+    EXPECT_FLOAT_EQ (p.h2, 0.85f) << "a value inside an unknown element is not this version's h2";
+    EXPECT_FLOAT_EQ (p.warmth, 0.35f) << "what the block leaves out takes its default";
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto document = documentOf (saved);
+    EXPECT_NE (document.find ("<OrvalisState formatVersion=\"1\" selectedPreset=\"4\">"), std::string::npos);
+    for (const char* left : { "comparing", "tilt", "Slot", "curve" })
+        EXPECT_EQ (document.find (left), std::string::npos) << left;
+}
+
+TEST (StateBlock, BlocksOfThisVersionSayNothingOfANewerOne)
+{
+    OrvalisAudioProcessor processor;
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    for (const auto& block :
+         { saved, blockWithDocument ("<OrvalisState><PARAM id=\"mix\" value=\"0.5\"/></OrvalisState>") })
+    {
+        StateContents contents;
+        ASSERT_TRUE (readStateBlock (block.getData(), block.getSize(), contents).wasOk());
+        EXPECT_EQ (contents.formatVersion, 1);
+        EXPECT_FALSE (contents.isNewerFormat());
+    }
+}
+
+// A version that is not a whole number from 1 up is damage, not a later
+// format: the block is refused.
+TEST (StateBlock, FormatVersionThatIsNoVersionIsRefused)
+{
+    for (const char* version : { "", "abc", "0", "-2", "1.5", "2x", "99999999999" })
+    {
+        OrvalisAudioProcessor processor;
+        processor.applyPreset (2);
+        const auto before = plainValues (processor);
+        const auto block = blockWithDocument (
+            std::string ("<OrvalisState formatVersion=\"") + version
+            + "\" selectedPreset=\"5\"><PARAM id=\"drive\" value=\"0.9\"/></OrvalisState>");
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (plainValues (processor), before) << version;
+        EXPECT_EQ (processor.getCurrentProgram(), 2) << version;
+    }
 }
 
 TEST (StateBlock, MissingPresetAttributeMeansPresetZero)
