@@ -173,8 +173,8 @@ juce::Result readContents (const XmlDocument& document, Reading reading, StateCo
         // A number beyond what a float holds is at the end of the range all the same.
         constexpr double largest = std::numeric_limits<float>::max();
         if (value)
-            contents.settings.values[index] =
-                legalPlainValue (*info, static_cast<float> (juce::jlimit (-largest, largest, *value)));
+            contents.settings.values[index] = legalPlainValue (
+                *info, static_cast<float> (juce::jlimit (-largest, largest, *value)));
     }
 
     if (reading == Reading::strict)

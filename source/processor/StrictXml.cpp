@@ -112,6 +112,10 @@ public:
             return problem;
         if (position == end)
             return "holds no element";
+        if (startsWith ("<!"))
+            return "holds a document type or a declaration";
+        if (startsWith ("<?"))
+            return "holds a processing instruction";
         if (*position != '<')
             return "has text before its first element";
 
@@ -205,7 +209,8 @@ private:
     // to `out` when given.
     std::string readReference (std::string* out)
     {
-        const auto* semicolon = static_cast<const char*> (std::memchr (position, ';', static_cast<std::size_t> (std::min<std::ptrdiff_t> (end - position, 12))));
+        const auto* semicolon = static_cast<const char*> (
+            std::memchr (position, ';', static_cast<std::size_t> (std::min<std::ptrdiff_t> (end - position, 12))));
         if (semicolon == nullptr)
             return "has an '&' that starts no reference";
         const std::string name (position, semicolon);

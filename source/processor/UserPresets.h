@@ -1,11 +1,9 @@
 #pragma once
 
-#include "../engine/ParameterTable.h"
+#include "StateFormat.h"
 
 #include <juce_core/juce_core.h>
 
-#include <array>
-#include <cstddef>
 #include <vector>
 
 namespace orvalis
@@ -13,14 +11,7 @@ namespace orvalis
 
 class OrvalisAudioProcessor;
 
-// The settings a state block holds, by value: the plain value of every
-// parameter in parameterTable order, and the chosen tube program (-1 for
-// none).
-struct PresetSettings
-{
-    std::array<float, static_cast<std::size_t> (numParameters)> values {};
-    int program = -1;
-};
+// PresetSettings (StateFormat.h) is what a preset file holds.
 
 // Message thread: reads the parameters' current plain values and the current
 // program.
