@@ -208,7 +208,8 @@ float legalPlainValue (const ParameterInfo& info, float plain)
 {
     const juce::NormalisableRange<float> range { info.range.start, info.range.end, info.range.interval,
                                                  info.range.skew };
-    return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (range.snapToLegalValue (plain))));
+    const float normalised = range.convertTo0to1 (range.snapToLegalValue (plain));
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
 }
 
 juce::Result readStateBlock (const void* data, std::size_t size, StateContents& out)

@@ -180,6 +180,26 @@ TEST (StateBlock, RootNameIsMatchedIgnoringCaseAndSavedUnderItsOwnName)
     EXPECT_NE (documentOf (saved).find ("<OrvalisState formatVersion=\"1\" selectedPreset=\"3\">"), std::string::npos);
 }
 
+// The state is read without a processor, so its values must come out exactly
+// as the parameters themselves would hold them, or a restored block would not
+// read back as it was saved.
+TEST (StateBlock, ValuesReadAreThoseTheParametersHold)
+{
+    OrvalisAudioProcessor processor;
+    juce::Random random (7);
+    for (const auto& info : parameterTable)
+    {
+        auto* parameter = processor.parameters.getParameter (info.id);
+        const float span = info.range.end - info.range.start;
+        for (int i = 0; i < 20000; ++i)
+        {
+            const float stored = info.range.start - 0.1f * span + 1.2f * span * random.nextFloat();
+            ASSERT_EQ (legalPlainValue (info, stored), parameter->convertFrom0to1 (parameter->convertTo0to1 (stored)))
+                << info.id << " " << stored;
+        }
+    }
+}
+
 // A state written by a later version may hold more than this one knows:
 // new root attributes, new elements, parameters added since. What this
 // version knows loads, the rest is left out, and the next save is a state of
