@@ -91,9 +91,10 @@ juce::File UserPresets::defaultFolder()
     // As the XDG base directories have it: a relative XDG_DATA_HOME is
     // ignored.
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    const auto base = juce::File::isAbsolutePath (dataHome)
-                          ? juce::File (dataHome)
-                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    const auto base =
+        juce::File::isAbsolutePath (dataHome)
+            ? juce::File (dataHome)
+            : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
     return base.getChildFile (JucePlugin_Manufacturer).getChildFile (JucePlugin_Name).getChildFile ("Presets");
 }
 
@@ -141,9 +142,9 @@ std::vector<UserPresetEntry> UserPresets::list() const
     std::sort (entries.begin(), entries.end(),
                [] (const UserPresetEntry& a, const UserPresetEntry& b)
                {
-                   const int order = a.name.compareIgnoreCase (b.name);
-                   return order != 0 ? order < 0 : a.name < b.name;
-               });
+        const int order = a.name.compareIgnoreCase (b.name);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
     return entries;
 }
 

@@ -38,9 +38,15 @@ protected:
     {
         OrvalisAudioProcessor processor;
         processor.applyPreset (5);
-        for (const auto& [id, value] : { std::pair { "drive", 0.713f }, { "mix", 0.42f }, { "outputGain", -7.3f },
-                                         { "h4", 0.33f }, { "h5", 0.061f }, { "autoGain", 0.0f },
-                                         { "oversample4x", 0.0f }, { "power", 0.0f }, { "antiImd", 0.0f } })
+        for (const auto& [id, value] : { std::pair { "drive", 0.713f },
+                                         { "mix", 0.42f },
+                                         { "outputGain", -7.3f },
+                                         { "h4", 0.33f },
+                                         { "h5", 0.061f },
+                                         { "autoGain", 0.0f },
+                                         { "oversample4x", 0.0f },
+                                         { "power", 0.0f },
+                                         { "antiImd", 0.0f } })
         {
             auto* parameter = processor.parameters.getParameter (id);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -282,7 +288,8 @@ TEST (UserPresetFolder, FollowsXdgDataHomeUnderTheMakersAndProductsNames)
 {
     {
         const EnvironmentVariable dataHome ("XDG_DATA_HOME", "/tmp/orvalis-data-home");
-        EXPECT_EQ (UserPresets::defaultFolder().getFullPathName(), "/tmp/orvalis-data-home/Kestrane Audio/Orvalis/Presets");
+        EXPECT_EQ (UserPresets::defaultFolder().getFullPathName(),
+                   "/tmp/orvalis-data-home/Kestrane Audio/Orvalis/Presets");
         EXPECT_EQ (UserPresets().getFolder(), UserPresets::defaultFolder());
     }
 
