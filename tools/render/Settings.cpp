@@ -6,6 +6,7 @@
 #include "processor/TubePresets.h"
 #include "processor/ValueTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -15,8 +16,6 @@ namespace orvalis::render
 
 namespace
 {
-const juce::String stateRootName { "OrvalisState" };
-
 juce::String knownParameterIds()
 {
     juce::StringArray ids;
@@ -134,7 +133,7 @@ juce::Result parseParameterChange (const ParameterAssignment& assignment, Parame
     return juce::Result::ok();
 }
 
-juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state)
+juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state, juce::String& newerFormat)
 {
     if (! file.existsAsFile())
         return juce::Result::fail ("state file not found: " + file.getFullPathName());
@@ -146,10 +145,48 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state)
         return invalid;
 
     // The processor silently ignores a block it cannot use; here that is an
-    // error, so the same acceptance test is made up front.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
-    if (xml == nullptr || ! xml->hasTagName (stateRootName) || ! juce::ValueTree::fromXml (*xml).isValid())
-        return invalid;
+    // error, so the processor's own reading is made up front.
+    StateContents contents;
+    if (auto result = readStateBlock (state.getData(), state.getSize(), contents); result.failed())
+        return juce::Result::fail (invalid.getErrorMessage() + " (" + result.getErrorMessage() + ")");
+
+    newerFormat.clear();
+    if (contents.isNewerFormat())
+        newerFormat = file.getFullPathName() + " was saved by a later version of Orvalis (state format "
+                      + juce::String (contents.formatVersion) + ", this version reads "
+                      + juce::String (stateFormatVersion) + "): the settings this version knows are used, the rest "
+                      + "is ignored";
+    return juce::Result::ok();
+}
+
+juce::Result findUserPreset (const UserPresets& presets, const juce::String& text, juce::String& name,
+                             PresetSettings& settings)
+{
+    const auto entries = presets.list();
+    const auto named = [&entries] (auto matches) {
+        return std::find_if (entries.begin(), entries.end(),
+                             [&] (const UserPresetEntry& e) { return matches (e.name); });
+    };
+    auto found = named ([&text] (const juce::String& candidate) { return candidate == text; });
+    if (found == entries.end()
+        && std::count_if (entries.begin(), entries.end(),
+                          [&text] (const UserPresetEntry& entry) { return entry.name.equalsIgnoreCase (text); })
+               == 1)
+        found = named ([&text] (const juce::String& candidate) { return candidate.equalsIgnoreCase (text); });
+
+    if (found == entries.end())
+    {
+        juce::StringArray names;
+        for (const auto& entry : entries)
+            names.add (entry.name);
+        return juce::Result::fail ("no user preset named '" + text + "' in " + presets.getFolder().getFullPathName()
+                                   + (names.isEmpty() ? juce::String (" (there are none)")
+                                                      : " (user presets: " + names.joinIntoString (", ") + ")"));
+    }
+
+    if (auto result = presets.load (found->name, settings); result.failed())
+        return result;
+    name = found->name;
     return juce::Result::ok();
 }
 
@@ -157,9 +194,19 @@ juce::Result resolveSettings (const Options& options, Settings& settings)
 {
     settings = Settings {};
 
+    // The factory presets come first: a user preset with a factory preset's
+    // name is found only under another spelling.
     if (options.preset.isNotEmpty())
-        if (auto result = findPreset (options.preset, settings.preset); result.failed())
-            return result;
+    {
+        if (auto factory = findPreset (options.preset, settings.preset); factory.failed())
+        {
+            PresetSettings userPreset;
+            if (auto user = findUserPreset (UserPresets(), options.preset.trim(), settings.userPresetName, userPreset);
+                user.failed())
+                return juce::Result::fail (factory.getErrorMessage() + "; " + user.getErrorMessage());
+            settings.userPreset = userPreset;
+        }
+    }
 
     for (const auto& assignment : options.assignments)
     {
@@ -179,6 +226,16 @@ void applySettings (OrvalisAudioProcessor& processor, const Settings& settings)
 
     if (settings.preset >= 0)
         processor.setCurrentProgram (settings.preset);
+
+    // A user preset sets every parameter, and names the tube it was made on.
+    if (settings.userPreset)
+    {
+        for (std::size_t i = 0; i < settings.userPreset->values.size(); ++i)
+            if (auto* parameter = processor.parameters.getParameter (parameterTable[i].id))
+                changeParameterInGesture (*parameter, settings.userPreset->values[i]);
+        if (settings.userPreset->program >= 0)
+            processor.currentPreset.store (settings.userPreset->program);
+    }
 
     for (const auto& change : settings.changes)
         if (auto* parameter = processor.parameters.getParameter (change.id))
@@ -209,8 +266,10 @@ juce::Result checkStateTarget (const juce::File& target, const std::vector<juce:
 
 juce::String describeSettings (const Settings& settings)
 {
-    juce::String label = settings.preset >= 0 ? tubeName (settings.preset)
-                                              : (settings.state.isEmpty() ? "default" : "state");
+    juce::String label = settings.preset >= 0       ? tubeName (settings.preset)
+                         : settings.userPreset      ? settings.userPresetName
+                         : settings.state.isEmpty() ? "default"
+                                                    : "state";
     if (! settings.changes.empty())
         label << "*";
     return label;

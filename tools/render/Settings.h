@@ -4,6 +4,9 @@
 
 #include "engine/ParameterTable.h"
 #include "processor/OrvalisAudioProcessor.h"
+#include "processor/UserPresets.h"
+
+#include <optional>
 
 #include <vector>
 
@@ -23,16 +26,24 @@ struct Settings
 {
     juce::MemoryBlock state;
     int preset = -1;
+    // A user preset in place of a factory one, with its name.
+    std::optional<PresetSettings> userPreset;
+    juce::String userPresetName;
     std::vector<ParameterChange> changes;
 };
 
 // Checks the preset and the --set values against the preset and parameter
-// tables. The state file is read separately.
+// tables and the user's presets. The state file is read separately.
 juce::Result resolveSettings (const Options& options, Settings& settings);
 
 // A preset by its index (0 to 6), tube name ("KT88"), file name ("kt88") or
 // full name, in any letter case.
 juce::Result findPreset (const juce::String& text, int& index);
+
+// A user preset by its name: exactly, or in other letter case when only one
+// preset has that name. An unreadable preset is an error that says why.
+juce::Result findUserPreset (const UserPresets& presets, const juce::String& text, juce::String& name,
+                             PresetSettings& settings);
 
 juce::Result parseParameterChange (const ParameterAssignment& assignment, ParameterChange& change);
 
@@ -40,7 +51,9 @@ juce::Result parseParameterChange (const ParameterAssignment& assignment, Parame
 juce::String rangeText (const ParameterInfo& info);
 
 // Reads a saved state block and refuses anything the processor would ignore.
-juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state);
+// A block of a later format version is read all the same; `newerFormat` then
+// holds a note for the user about what it means.
+juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state, juce::String& newerFormat);
 
 // As a host would set up a new instance: restore the state, then change the
 // program, then move parameters, each move in its own gesture.
