@@ -87,11 +87,14 @@ std::optional<double> finiteNumber (const std::string& stored)
     return value;
 }
 
+// The start of a stored text, for a message. The text has passed the
+// reader's UTF-8 check, so it is cut by characters, never inside one.
 juce::String shortened (const std::string& text)
 {
-    constexpr std::size_t shown = 24;
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (std::min (text.size(), shown)))
-           + (text.size() > shown ? "..." : "");
+    constexpr int shown = 24;
+    const auto whole = juce::String::fromUTF8 (text.data(),
+                                               static_cast<int> (std::min<std::size_t> (text.size(), 4096)));
+    return whole.length() > shown ? whole.substring (0, shown) + "..." : whole;
 }
 
 juce::Result readFormatVersion (const XmlTag& root, int& version)

@@ -111,7 +111,7 @@ juce::Result UserPresets::checkName (const juce::String& name)
     if (name.startsWithChar ('.'))
         return juce::Result::fail ("A preset name cannot start with a dot.");
     for (const auto c : name)
-        if (c < 0x20 || c == 0x7f)
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
             return juce::Result::fail ("A preset name cannot contain control characters.");
     if (name != name.trim())
         return juce::Result::fail ("A preset name cannot start or end with a space.");

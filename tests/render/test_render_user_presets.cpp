@@ -21,8 +21,11 @@ protected:
     {
         OrvalisAudioProcessor processor;
         processor.applyPreset (program);
-        for (const auto& [id, value] : { std::pair { "drive", drive }, { "outputGain", outputGain }, { "h5", 0.27f },
-                                         { "antiImd", 0.0f }, { "power", 0.0f } })
+        for (const auto& [id, value] : { std::pair { "drive", drive },
+                                         { "outputGain", outputGain },
+                                         { "h5", 0.27f },
+                                         { "antiImd", 0.0f },
+                                         { "power", 0.0f } })
         {
             auto* parameter = processor.parameters.getParameter (id);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -81,7 +84,8 @@ TEST_F (UserPresetRuns, UnreadableOrUnknownUserPresetsAreRefused)
 {
     ASSERT_EQ (presets().save ("fine", settingsWith (0.5f, 0.0f, 0)).getErrorMessage().toStdString(), "");
     const auto presetFolder = presets().getFolder();
-    ASSERT_TRUE (presetFolder.getChildFile ("broken.orvalispreset").replaceWithText ("<OrvalisPreset formatVersion=\"1\">"));
+    ASSERT_TRUE (
+        presetFolder.getChildFile ("broken.orvalispreset").replaceWithText ("<OrvalisPreset formatVersion=\"1\">"));
     ASSERT_TRUE (presetFolder.getChildFile ("twice.orvalispreset").replaceWithText ("<Twice/>"));
     ASSERT_TRUE (presetFolder.getChildFile ("TWICE.orvalispreset").replaceWithText ("<Twice/>"));
     writeAudioFile (file ("in.wav"), makeMusicLikeSignal (2, 4800, 48000.0), 48000.0, 24);
