@@ -127,10 +127,13 @@ TEST_F (UserPresetFiles, NamesThatAreRefused)
         EXPECT_TRUE (UserPresets::checkName (name).failed()) << name;
     }
     EXPECT_TRUE (folderContents().isEmpty()) << folderContents().joinIntoString (", ");
-    EXPECT_TRUE (root.getParentDirectory().getChildFile ("outside.orvalispreset").existsAsFile() == false);
+    EXPECT_FALSE (root.getChildFile ("outside.orvalispreset").exists());
 
-    for (const juce::String name : { "My Preset", "a.b", "Über-warm (take 2)", "x" })
-        EXPECT_TRUE (UserPresets::checkName (name).wasOk()) << name;
+    for (const char* name : { "My Preset", "a.b",
+                              "\xc3\x9c"
+                              "ber-warm (take 2)",
+                              "x" })
+        EXPECT_TRUE (UserPresets::checkName (juce::CharPointer_UTF8 (name)).wasOk()) << name;
     EXPECT_TRUE (UserPresets::checkName (juce::String::repeatedString ("x", 64)).wasOk());
 }
 
