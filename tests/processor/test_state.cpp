@@ -355,6 +355,33 @@ std::vector<RejectedBlock> rejectedBlocks()
     cases.push_back ({ "length with top bit", topBit });
 
     cases.push_back ({ "not xml", blockWithDocument ("this is not xml at all") });
+
+    // Damaged documents that a lenient parser reads in part: each is refused
+    // as a whole.
+    std::string deep = "<PARAM id=\"drive\" value=\"0.7\"/>";
+    for (int i = 0; i < 16; ++i)
+        deep = "<n>" + deep + "</n>";
+    deep = "<OrvalisState>" + deep + "</OrvalisState>";
+    const std::pair<const char*, std::string> damaged[] = {
+        { "cut in the root's tag", "<OrvalisState selectedPreset=\"3\"" },
+        { "root never closed", "<OrvalisState selectedPreset=\"3\"><PARAM id=\"drive\" value=\"0.7\"/>" },
+        { "wrong end tag", "<OrvalisState><PARAM id=\"drive\" value=\"0.7\"></PARAM2></OrvalisState>" },
+        { "more after the root", "<OrvalisState><PARAM id=\"drive\" value=\"0.7\"/></OrvalisState>junk" },
+        { "second root", "<OrvalisState/><OrvalisState><PARAM id=\"drive\" value=\"0.7\"/></OrvalisState>" },
+        { "document type", "<!DOCTYPE OrvalisState [<!ENTITY v \"0.7\">]><OrvalisState><PARAM id=\"drive\" "
+                           "value=\"&v;\"/></OrvalisState>" },
+        { "processing instruction", "<OrvalisState><?x?>a<PARAM id=\"drive\" value=\"0.7\"/></OrvalisState>" },
+        { "attribute twice", "<OrvalisState><PARAM id=\"drive\" value=\"0.7\" value=\"0.1\"/></OrvalisState>" },
+        { "unknown reference", "<OrvalisState><PARAM id=\"drive\" value=\"0.7&x;\"/></OrvalisState>" },
+        { "value without quotes", "<OrvalisState><PARAM id=\"drive\" value=0.7/></OrvalisState>" },
+        { "not UTF-8", "<OrvalisState><PARAM id=\"drive\" value=\"0.7\" a=\"\xff\"/></OrvalisState>" },
+        { "control character", "<OrvalisState><PARAM id=\"drive\" value=\"0.7\"/>\x01</OrvalisState>" },
+        { "nested deeper than 16", deep },
+        { "version not a number",
+          "<OrvalisState formatVersion=\"2.0\"><PARAM id=\"drive\" value=\"0.7\"/></OrvalisState>" },
+    };
+    for (const auto& [what, document] : damaged)
+        cases.push_back ({ what, blockWithDocument (document) });
     cases.push_back (
         { "other root", blockWithDocument (
                             "<SomethingElse selectedPreset=\"6\"><PARAM id=\"drive\" value=\"1\"/></SomethingElse>") });
@@ -373,6 +400,40 @@ TEST (StateBlock, RejectedInputsLeaveEverythingUnchanged)
         processor.setStateInformation (rejected.bytes.getData(), static_cast<int> (rejected.bytes.getSize()));
         EXPECT_EQ (plainValues (processor), before) << rejected.what << " " << rejected.bytes.getSize();
         EXPECT_EQ (processor.getCurrentProgram(), 2) << rejected.what;
+    }
+}
+
+// What well-formed XML allows and a hand-edited state may hold is read.
+TEST (StateBlock, WellFormedSpellingsAreRead)
+{
+    const auto nested = [] (int levels)
+    {
+        std::string elements;
+        for (int i = 0; i < levels; ++i)
+            elements = "<n>" + elements + "</n>";
+        return elements;
+    };
+    const std::pair<const char*, std::string> spellings[] = {
+        { "comments and text", "<!-- mine --><OrvalisState selectedPreset=\"3\"> <!-- x --> text &amp; more "
+                               "<PARAM id=\"drive\" value=\"0.7\"/></OrvalisState><!-- end -->" },
+        { "single quotes, spaces, CRLF", "<?xml version='1.0'?>\r\n<OrvalisState  selectedPreset = '3'\r\n>"
+                                         "<PARAM\tid='drive'  value = ' 0.7 ' /></OrvalisState>\r\n" },
+        { "byte order mark", "\xef\xbb\xbf<OrvalisState selectedPreset=\"3\"><PARAM id=\"drive\" value=\"0.7\"/>"
+                             "</OrvalisState>" },
+        { "character references", "<OrvalisState selectedPreset=\"&#51;\"><PARAM id=\"&#x64;rive\" "
+                                  "value=\"&#48;.7\"/></OrvalisState>" },
+        { "element with content", "<OrvalisState selectedPreset=\"3\"><PARAM id=\"drive\" value=\"0.7\"><![CDATA[ "
+                                  "<x> ]]><n/></PARAM></OrvalisState>" },
+        { "16 levels deep", "<OrvalisState selectedPreset=\"3\"><PARAM id=\"drive\" value=\"0.7\">" + nested (14)
+                                + "</PARAM></OrvalisState>" },
+    };
+    for (const auto& [what, document] : spellings)
+    {
+        OrvalisAudioProcessor processor;
+        const auto block = blockWithDocument (document);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (processor.getCurrentProgram(), 3) << what;
+        EXPECT_FLOAT_EQ (processor.getParameterSnapshot().drive, 0.7f) << what;
     }
 }
 
