@@ -4,6 +4,7 @@
 #include "TubePresets.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -95,6 +96,18 @@ juce::String shortened (const std::string& text)
     const auto whole = juce::String::fromUTF8 (text.data(),
                                                static_cast<int> (std::min<std::size_t> (text.size(), 4096)));
     return whole.length() > shown ? whole.substring (0, shown) + "..." : whole;
+}
+
+// A value on the parameter's steps, with as many decimals as a step has: read
+// back, it snaps to the same step.
+juce::String textToItsSteps (const ParameterInfo& info, float value)
+{
+    int decimals = 0;
+    for (double step = info.range.interval; decimals < 6 && std::abs (step - std::round (step)) > 1.0e-4; step *= 10.0)
+        ++decimals;
+    char text[64] {};
+    std::snprintf (text, sizeof (text), "%.*f", decimals, static_cast<double> (value));
+    return text;
 }
 
 juce::Result readFormatVersion (const XmlTag& root, int& version)
@@ -243,7 +256,7 @@ juce::Result readPresetDocument (const char* text, std::size_t length, StateCont
     return readDocument (text, length, presetRootType, Reading::strict, out);
 }
 
-juce::ValueTree createStateTree (const PresetSettings& settings, const juce::Identifier& rootType)
+juce::ValueTree createStateTree (const PresetSettings& settings, const juce::Identifier& rootType, NumberText numbers)
 {
     juce::ValueTree tree (rootType);
     tree.setProperty (formatVersionId, stateFormatVersion, nullptr);
@@ -253,7 +266,10 @@ juce::ValueTree createStateTree (const PresetSettings& settings, const juce::Ide
     {
         juce::ValueTree entry (parameterType);
         entry.setProperty (idId, parameterTable[i].id, nullptr);
-        entry.setProperty (valueId, settings.values[i], nullptr);
+        if (numbers == NumberText::toItsSteps)
+            entry.setProperty (valueId, textToItsSteps (parameterTable[i], settings.values[i]), nullptr);
+        else
+            entry.setProperty (valueId, settings.values[i], nullptr);
         tree.appendChild (entry, nullptr);
     }
     return tree;

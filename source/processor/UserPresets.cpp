@@ -158,7 +158,7 @@ juce::Result UserPresets::save (const juce::String& name, const PresetSettings& 
         return juce::Result::fail ("The preset folder " + folder.getFullPathName()
                                    + " cannot be made: " + result.getErrorMessage());
 
-    const auto xml = createStateTree (settings, presetRootType).createXml();
+    const auto xml = createStateTree (settings, presetRootType, NumberText::toItsSteps).createXml();
     const auto target = folder.getChildFile (name + presetExtension);
 
     // Written beside the preset under a hidden name, then renamed over it: a

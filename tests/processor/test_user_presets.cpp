@@ -69,7 +69,7 @@ TEST_F (UserPresetFiles, RoundTripThroughTheFile)
     const auto file = folder.getChildFile ("Edited 6L6.orvalispreset");
     const auto text = file.loadFileAsString();
     EXPECT_TRUE (text.contains ("<OrvalisPreset formatVersion=\"1\" selectedPreset=\"5\">")) << text;
-    EXPECT_TRUE (text.contains ("<PARAM id=\"outputGain\" value=\"-7.")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"outputGain\" value=\"-7.3\"/>")) << text;
     EXPECT_GT (juce::StringArray::fromLines (text).size(), 13) << "one line per value, for a reader";
 
     PresetSettings loaded;
@@ -91,6 +91,26 @@ TEST_F (UserPresetFiles, RoundTripThroughTheFile)
     EXPECT_EQ (entries[0].name, "Edited 6L6");
     EXPECT_TRUE (entries[0].readable) << entries[0].problem;
     EXPECT_EQ (entries[0].file, file);
+}
+
+// The file holds each value with the digits its steps need; every value a
+// parameter can hold reads back exactly.
+TEST_F (UserPresetFiles, AnySettingsReadBackExactly)
+{
+    juce::Random random (11);
+    for (int round = 0; round < 40; ++round)
+    {
+        OrvalisAudioProcessor processor;
+        processor.applyPreset (random.nextInt (7));
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+        const auto settings = captureSettings (processor);
+
+        ASSERT_EQ (presets.save ("any", settings).getErrorMessage().toStdString(), "");
+        PresetSettings loaded;
+        ASSERT_EQ (presets.load ("any", loaded).getErrorMessage().toStdString(), "");
+        ASSERT_EQ (loaded, settings) << "round " << round;
+    }
 }
 
 TEST_F (UserPresetFiles, ListIsSortedIgnoringCase)
