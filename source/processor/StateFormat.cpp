@@ -3,8 +3,8 @@
 #include "StrictXml.h"
 #include "TubePresets.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -105,9 +105,11 @@ juce::String textToItsSteps (const ParameterInfo& info, float value)
     int decimals = 0;
     for (double step = info.range.interval; decimals < 6 && std::abs (step - std::round (step)) > 1.0e-4; step *= 10.0)
         ++decimals;
+    // Whatever the user's locale, the decimal separator is a point.
     char text[64] {};
-    std::snprintf (text, sizeof (text), "%.*f", decimals, static_cast<double> (value));
-    return text;
+    const auto written = std::to_chars (std::begin (text), std::end (text), static_cast<double> (value),
+                                        std::chars_format::fixed, decimals);
+    return juce::String (text, static_cast<size_t> (written.ptr - text));
 }
 
 juce::Result readFormatVersion (const XmlTag& root, int& version)
