@@ -91,16 +91,26 @@ TEST_F (UserPresetRuns, UnreadableOrUnknownUserPresetsAreRefused)
     writeAudioFile (file ("in.wav"), makeMusicLikeSignal (2, 4800, 48000.0), 48000.0, 24);
     guard (file ("in.wav"));
 
-    const std::pair<const char*, const char*> refused[] = {
-        { "broken", "\"broken\" cannot be used: it is not a preset: the document is cut off" },
-        { "nothing", "no user preset named 'nothing'" },
-        { "twice", "cannot be used" },
-        { "Twice", "no user preset named 'Twice'" }, // two in other letter case: neither is meant
+    // A name that is no preset is a wrong command line; a preset file that
+    // cannot be used is a file that failed.
+    struct Refused
+    {
+        const char* typed;
+        const char* message;
+        int exitCode;
     };
-    for (const auto& [typed, message] : refused)
+    const Refused refused[] = {
+        { "broken", "\"broken\" cannot be used: it is not a preset: the document is cut off", 1 },
+        { "nothing", "unknown preset 'nothing' (presets: 0 300B", 2 },
+        { "nothing", "and no user preset named 'nothing' in ", 2 },
+        { "twice", "\"twice\" cannot be used: it is not a preset: its root element is <Twice>", 1 },
+        // Two presets in other letter case: neither is meant.
+        { "Twice", "no user preset named 'Twice'", 2 },
+    };
+    for (const auto& [typed, message, exitCode] : refused)
     {
         const auto result = run ({ "--preset", typed, "in.wav", "out.wav" });
-        EXPECT_EQ (result.exitCode, 2) << typed;
+        EXPECT_EQ (result.exitCode, exitCode) << typed;
         EXPECT_NE (result.err.find (message), std::string::npos) << typed << ": " << result.err;
         EXPECT_FALSE (file ("out.wav").exists()) << typed;
     }

@@ -256,6 +256,8 @@ int runTool (const juce::StringArray& arguments)
         if (newerFormat.isNotEmpty() && ! options.quiet)
             printLine (stderr, "orvalis-render: note: " + newerFormat);
     }
+    if (auto result = readUserPreset (settings); result.failed())
+        return reportError (result, exitFailure);
 
     switch (options.mode)
     {

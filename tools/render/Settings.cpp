@@ -159,35 +159,20 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state, ju
     return juce::Result::ok();
 }
 
-juce::Result findUserPreset (const UserPresets& presets, const juce::String& text, juce::String& name,
-                             PresetSettings& settings)
+const UserPresetEntry* findUserPreset (const std::vector<UserPresetEntry>& entries, const juce::String& text)
 {
-    const auto entries = presets.list();
-    const auto named = [&entries] (auto matches) {
-        return std::find_if (entries.begin(), entries.end(),
-                             [&] (const UserPresetEntry& e) { return matches (e.name); });
-    };
-    auto found = named ([&text] (const juce::String& candidate) { return candidate == text; });
-    if (found == entries.end()
-        && std::count_if (entries.begin(), entries.end(),
-                          [&text] (const UserPresetEntry& entry) { return entry.name.equalsIgnoreCase (text); })
-               == 1)
-        found = named ([&text] (const juce::String& candidate) { return candidate.equalsIgnoreCase (text); });
-
-    if (found == entries.end())
+    const auto named = [&entries] (auto matches) -> const UserPresetEntry*
     {
-        juce::StringArray names;
-        for (const auto& entry : entries)
-            names.add (entry.name);
-        return juce::Result::fail ("no user preset named '" + text + "' in " + presets.getFolder().getFullPathName()
-                                   + (names.isEmpty() ? juce::String (" (there are none)")
-                                                      : " (user presets: " + names.joinIntoString (", ") + ")"));
-    }
-
-    if (auto result = presets.load (found->name, settings); result.failed())
-        return result;
-    name = found->name;
-    return juce::Result::ok();
+        const auto found = std::find_if (entries.begin(), entries.end(),
+                                         [&] (const UserPresetEntry& entry) { return matches (entry.name); });
+        return found != entries.end() ? &*found : nullptr;
+    };
+    if (const auto* exact = named ([&text] (const juce::String& candidate) { return candidate == text; }))
+        return exact;
+    const auto sameIgnoringCase = [&text] (const juce::String& candidate) { return candidate.equalsIgnoreCase (text); };
+    const auto spellings = std::count_if (entries.begin(), entries.end(),
+                                          [&] (const UserPresetEntry& entry) { return sameIgnoringCase (entry.name); });
+    return spellings == 1 ? named (sameIgnoringCase) : nullptr;
 }
 
 juce::Result resolveSettings (const Options& options, Settings& settings)
@@ -200,11 +185,22 @@ juce::Result resolveSettings (const Options& options, Settings& settings)
     {
         if (auto factory = findPreset (options.preset, settings.preset); factory.failed())
         {
-            PresetSettings userPreset;
-            if (auto user = findUserPreset (UserPresets(), options.preset.trim(), settings.userPresetName, userPreset);
-                user.failed())
-                return juce::Result::fail (factory.getErrorMessage() + "; " + user.getErrorMessage());
-            settings.userPreset = userPreset;
+            const UserPresets presets;
+            const auto entries = presets.list();
+            const auto* entry = findUserPreset (entries, options.preset.trim());
+            if (entry == nullptr)
+            {
+                juce::StringArray names;
+                for (const auto& other : entries)
+                    names.add (other.name);
+                return juce::Result::fail (factory.getErrorMessage() + ", and no user preset named '"
+                                           + options.preset.trim() + "' in " + presets.getFolder().getFullPathName()
+                                           + (names.isEmpty()
+                                                  ? juce::String (" (there are none)")
+                                                  : " (user presets: " + names.joinIntoString (", ") + ")"));
+            }
+
+            settings.userPresetName = entry->name;
         }
     }
 
@@ -216,6 +212,17 @@ juce::Result resolveSettings (const Options& options, Settings& settings)
         settings.changes.push_back (change);
     }
 
+    return juce::Result::ok();
+}
+
+juce::Result readUserPreset (Settings& settings)
+{
+    if (settings.userPresetName.isEmpty())
+        return juce::Result::ok();
+    PresetSettings values;
+    if (auto result = UserPresets().load (settings.userPresetName, values); result.failed())
+        return result;
+    settings.userPreset = values;
     return juce::Result::ok();
 }
 

@@ -26,24 +26,29 @@ struct Settings
 {
     juce::MemoryBlock state;
     int preset = -1;
-    // A user preset in place of a factory one, with its name.
-    std::optional<PresetSettings> userPreset;
+    // A user preset in place of a factory one: its name, and once read, its
+    // settings.
     juce::String userPresetName;
+    std::optional<PresetSettings> userPreset;
     std::vector<ParameterChange> changes;
 };
 
 // Checks the preset and the --set values against the preset and parameter
-// tables and the user's presets. The state file is read separately.
+// tables and the names of the user's presets. The state file and the user
+// preset are read separately.
 juce::Result resolveSettings (const Options& options, Settings& settings);
+
+// Reads the user preset the settings name, if any; a file that is not a
+// usable preset is an error that says why.
+juce::Result readUserPreset (Settings& settings);
 
 // A preset by its index (0 to 6), tube name ("KT88"), file name ("kt88") or
 // full name, in any letter case.
 juce::Result findPreset (const juce::String& text, int& index);
 
-// A user preset by its name: exactly, or in other letter case when only one
-// preset has that name. An unreadable preset is an error that says why.
-juce::Result findUserPreset (const UserPresets& presets, const juce::String& text, juce::String& name,
-                             PresetSettings& settings);
+// The user preset of this name: exactly, or in other letter case when only
+// one has that name; null when there is none.
+const UserPresetEntry* findUserPreset (const std::vector<UserPresetEntry>& entries, const juce::String& text);
 
 juce::Result parseParameterChange (const ParameterAssignment& assignment, ParameterChange& change);
 
