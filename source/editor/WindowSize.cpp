@@ -1,5 +1,6 @@
 #include "WindowSize.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvalis
@@ -17,7 +18,92 @@ int widthForScale (double scale) noexcept
     const double kept = juce::jlimit (minScale, maxScale, std::isfinite (scale) ? scale : 1.0);
     return static_cast<int> (std::lround (kept * layoutWidth));
 }
+
+int largestFittingWidth (juce::Rectangle<int> area, juce::BorderSize<int> frame) noexcept
+{
+    const int smallest = widthForScale (minScale);
+    const int roomWidth = area.getWidth() - frame.getLeftAndRight();
+    const int roomHeight = area.getHeight() - frame.getTopAndBottom();
+    int width = std::min (widthForScale (maxScale), roomWidth);
+    width = std::min (width, static_cast<int> (std::floor (static_cast<double> (roomHeight) * aspectRatio)) + 1);
+    // The height is rounded from the width, so the width just past the exact ratio may still fit or not.
+    while (width > smallest && heightForWidth (width) > roomHeight)
+        --width;
+    return std::max (width, smallest);
+}
 } // namespace windowSize
+
+namespace
+{
+// What a window manager's or host's frame typically adds around an editor
+// (title bar above, thin borders elsewhere), for the size a window opens at.
+const juce::BorderSize<int> typicalFrame { 40, 8, 8, 8 };
+} // namespace
+
+OnScreenConstrainer::OnScreenConstrainer (juce::Component& e) : editor (e)
+{
+    const int smallest = windowSize::widthForScale (windowSize::minScale);
+    const int largest = windowSize::widthForScale (windowSize::maxScale);
+    setSizeLimits (smallest, windowSize::heightForWidth (smallest), largest, windowSize::heightForWidth (largest));
+    setFixedAspectRatio (windowSize::aspectRatio);
+}
+
+int OnScreenConstrainer::largestWidthHere (bool growingUpwards, bool growingLeftwards) const
+{
+    const int largest = windowSize::widthForScale (windowSize::maxScale);
+    auto* window = editor.getTopLevelComponent();
+    if (window == nullptr || ! window->isOnDesktop())
+        return largest;
+
+    const auto editorArea = editor.getScreenBounds();
+    auto windowArea = window->getScreenBounds();
+    if (auto* peer = window->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            windowArea = frame->addedTo (windowArea);
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (windowArea);
+    if (display == nullptr)
+        return largest;
+    return largestWidthFor (editorArea, windowArea, display->userArea, growingUpwards, growingLeftwards);
+}
+
+int OnScreenConstrainer::largestWidthFor (juce::Rectangle<int> editorArea, juce::Rectangle<int> windowArea,
+                                          juce::Rectangle<int> user, bool growingUpwards, bool growingLeftwards)
+{
+    // The editor keeps the corner opposite the one that moves; from there to
+    // the display's edge is the room, less what the window adds on that side.
+    const juce::BorderSize<int> frame { editorArea.getY() - windowArea.getY(), editorArea.getX() - windowArea.getX(),
+                                        windowArea.getBottom() - editorArea.getBottom(),
+                                        windowArea.getRight() - editorArea.getRight() };
+    const int left = growingLeftwards ? user.getX() : editorArea.getX() - frame.getLeft();
+    const int right = growingLeftwards ? editorArea.getRight() + frame.getRight() : user.getRight();
+    const int top = growingUpwards ? user.getY() : editorArea.getY() - frame.getTop();
+    const int bottom = growingUpwards ? editorArea.getBottom() + frame.getBottom() : user.getBottom();
+    return windowSize::largestFittingWidth (juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom), frame);
+}
+
+void OnScreenConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                                       bool isStretchingBottom, bool isStretchingRight)
+{
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
+                                                   isStretchingBottom, isStretchingRight);
+
+    const int widest = largestWidthHere (isStretchingTop && ! isStretchingBottom,
+                                         isStretchingLeft && ! isStretchingRight);
+    if (bounds.getWidth() <= widest)
+        return;
+    const int height = windowSize::heightForWidth (widest);
+    bounds = { isStretchingLeft && ! isStretchingRight ? bounds.getRight() - widest : bounds.getX(),
+               isStretchingTop && ! isStretchingBottom ? bounds.getBottom() - height : bounds.getY(), widest, height };
+}
+
+int OnScreenConstrainer::openingWidth (int rememberedWidth)
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return std::min (rememberedWidth, windowSize::largestFittingWidth (display->userArea, typicalFrame));
+    return rememberedWidth;
+}
 
 namespace
 {
