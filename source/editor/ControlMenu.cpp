@@ -12,7 +12,8 @@ ControlMenu::ControlMenu (juce::RangedAudioParameter& parameter, juce::AudioProc
 {
     juce::RangedAudioParameter* target = &parameter;
     menu.addItem (resetText, true, false,
-                  [target] { changeParameterInGesture (*target, target->convertFrom0to1 (target->getDefaultValue())); });
+                  [target]
+                  { changeParameterInGesture (*target, target->convertFrom0to1 (target->getDefaultValue())); });
     if (enterValue != nullptr)
         menu.addItem (juce::String::fromUTF8 (enterValueText), true, false, std::move (enterValue));
 

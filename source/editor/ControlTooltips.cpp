@@ -28,8 +28,10 @@ const Tip parameterTips[] = {
     { ParameterIDs::h5, "5th harmonic: an odd overtone two octaves and a third up. Adds bite and grit." },
     { ParameterIDs::mix, "Mix: how much of the tube sound is blended with your dry signal; 100% is all tube." },
     { ParameterIDs::outputGain, "Output: the level leaving the plug-in, from -12 dB to +12 dB." },
-    { ParameterIDs::warmth, "Warmth: how strongly the tube's tone shaping is applied. Works only while Tube EQ is on." },
-    { ParameterIDs::tubeEq, "Tube EQ: shapes the tone the way a tube stage colours it. The Warmth knob sets how much." },
+    { ParameterIDs::warmth,
+      "Warmth: how strongly the tube's tone shaping is applied. Works only while Tube EQ is on." },
+    { ParameterIDs::tubeEq,
+      "Tube EQ: shapes the tone the way a tube stage colours it. The Warmth knob sets how much." },
     { ParameterIDs::autoGain,
       "Auto-Gain: keeps the loudness steady as you add harmonics, so you hear the colour change, not a louder sound." },
     { ParameterIDs::oversample4x,
@@ -82,7 +84,8 @@ juce::Rectangle<int> ControlTooltipWindow::placeTip (const juce::String& text, j
 
     // The same tip mirrored to the other side of the pointer, vertically.
     const int gap = usual.getY() >= pointer.y ? usual.getY() - pointer.y : pointer.y - usual.getBottom();
-    const auto flipped = (usual.getY() >= pointer.y ? usual.withBottomY (pointer.y - gap) : usual.withY (pointer.y + gap))
+    const auto flipped = (usual.getY() >= pointer.y ? usual.withBottomY (pointer.y - gap)
+                                                    : usual.withY (pointer.y + gap))
                              .constrainedWithin (parentArea);
     return coversKeptArea (flipped) ? usual : flipped;
 }

@@ -42,8 +42,7 @@ public:
     void keepClearOf (juce::Component& component);
 
     // Where a tip for a pointer at a point of the parent is placed, in the parent's coordinates.
-    juce::Rectangle<int> placeTip (const juce::String& text, juce::Point<int> pointer,
-                                   juce::Rectangle<int> parentArea);
+    juce::Rectangle<int> placeTip (const juce::String& text, juce::Point<int> pointer, juce::Rectangle<int> parentArea);
 
 private:
     struct Placement final : public TubeLookAndFeel

@@ -35,9 +35,10 @@ int largestFittingWidth (juce::Rectangle<int> area, juce::BorderSize<int> frame)
 
 namespace
 {
-// What a window manager's or host's frame typically adds around an editor
-// (title bar above, thin borders elsewhere), for the size a window opens at.
-const juce::BorderSize<int> typicalFrame { 40, 8, 8, 8 };
+// What a window typically adds around an editor (a title bar and a host's
+// or the standalone's bar of notices above, thin borders elsewhere; the
+// standalone's own adds 64 pixels in height), for the size a window opens at.
+const juce::BorderSize<int> typicalFrame { 80, 8, 8, 8 };
 } // namespace
 
 OnScreenConstrainer::OnScreenConstrainer (juce::Component& e) : editor (e)
@@ -46,18 +47,54 @@ OnScreenConstrainer::OnScreenConstrainer (juce::Component& e) : editor (e)
     const int largest = windowSize::widthForScale (windowSize::maxScale);
     setSizeLimits (smallest, windowSize::heightForWidth (smallest), largest, windowSize::heightForWidth (largest));
     setFixedAspectRatio (windowSize::aspectRatio);
+    editor.addComponentListener (this);
+}
+
+OnScreenConstrainer::~OnScreenConstrainer()
+{
+    if (window != nullptr && window != &editor)
+        window->removeComponentListener (this);
+    editor.removeComponentListener (this);
+}
+
+void OnScreenConstrainer::componentParentHierarchyChanged (juce::Component&) { watchWindow(); }
+
+void OnScreenConstrainer::componentVisibilityChanged (juce::Component&) { fitWhenFirstShown(); }
+
+void OnScreenConstrainer::watchWindow()
+{
+    auto* top = editor.getTopLevelComponent();
+    if (top == window.getComponent())
+        return;
+    if (window != nullptr && window != &editor)
+        window->removeComponentListener (this);
+    window = top;
+    if (window != nullptr && window != &editor)
+        window->addComponentListener (this);
+    fitWhenFirstShown();
+}
+
+void OnScreenConstrainer::fitWhenFirstShown()
+{
+    // Only once: a window the user later moves partly off the display keeps its size.
+    if (fittedOnScreen || window == nullptr || ! window->isOnDesktop() || ! window->isShowing())
+        return;
+    fittedOnScreen = true;
+    const int widest = largestWidthHere();
+    if (editor.getWidth() > widest)
+        editor.setSize (widest, windowSize::heightForWidth (widest));
 }
 
 int OnScreenConstrainer::largestWidthHere (bool growingUpwards, bool growingLeftwards) const
 {
     const int largest = windowSize::widthForScale (windowSize::maxScale);
-    auto* window = editor.getTopLevelComponent();
-    if (window == nullptr || ! window->isOnDesktop())
+    auto* top = editor.getTopLevelComponent();
+    if (top == nullptr || ! top->isOnDesktop())
         return largest;
 
     const auto editorArea = editor.getScreenBounds();
-    auto windowArea = window->getScreenBounds();
-    if (auto* peer = window->getPeer())
+    auto windowArea = top->getScreenBounds();
+    if (auto* peer = top->getPeer())
         if (const auto frame = peer->getFrameSizeIfPresent())
             windowArea = frame->addedTo (windowArea);
 

@@ -32,11 +32,13 @@ int largestFittingWidth (juce::Rectangle<int> area, juce::BorderSize<int> frame)
 // Keeps the editor at the layout's aspect from 70 % to 200 %, and never so big
 // that its window (host frame or the standalone's included) reaches past the
 // usable area of the display it is on: a drag grows it only as far as there is
-// room from its fixed corner to the display's edges.
-class OnScreenConstrainer final : public juce::ComponentBoundsConstrainer
+// room from its fixed corner to the display's edges, and a window that first
+// shows too big for where it opened is reduced to fit.
+class OnScreenConstrainer final : public juce::ComponentBoundsConstrainer, private juce::ComponentListener
 {
 public:
     explicit OnScreenConstrainer (juce::Component& editor);
+    ~OnScreenConstrainer() override;
 
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
@@ -57,7 +59,14 @@ public:
     static int openingWidth (int rememberedWidth);
 
 private:
+    void componentParentHierarchyChanged (juce::Component&) override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void watchWindow();
+    void fitWhenFirstShown();
+
     juce::Component& editor;
+    juce::Component::SafePointer<juce::Component> window;
+    bool fittedOnScreen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnScreenConstrainer)
 };

@@ -81,14 +81,32 @@ TEST_F (EditorEntry, ATypedValueIsReadAsTheReadoutShowsItClampedOrRefused)
         float expected;
     };
     const Case cases[] = {
-        { 3, "-3.5 dB", true, -3.5f }, { 3, "-3", true, -3.0f },      { 3, "0.5 dB", true, 0.5f },
-        { 3, "+2.0 dB", true, 2.0f },  { 3, "-3dB", true, -3.0f },    { 3, " 4 DB ", true, 4.0f },
-        { 3, "-40 dB", true, -12.0f }, { 3, "99", true, 12.0f },      { 3, "50%", false, 0.0f },
-        { 3, "loud", false, 0.0f },    { 3, "", false, 0.0f },        { 3, "1e3", false, 0.0f },
-        { 0, "50", true, 0.5f },       { 0, "50%", true, 0.5f },      { 0, "7.5 %", true, 0.075f },
-        { 0, "150%", true, 1.0f },     { 0, "-3", true, 0.0f },       { 0, "0.5 dB", false, 0.0f },
-        { 0, "12abc", false, 0.0f },   { 0, "5-", false, 0.0f },      { 0, "1.2.3", false, 0.0f },
-        { 2, "0,5", true, 0.005f },    { 2, "\xe2\x88\x92" "3", true, 0.0f },
+        { 3, "-3.5 dB", true, -3.5f },
+        { 3, "-3", true, -3.0f },
+        { 3, "0.5 dB", true, 0.5f },
+        { 3, "+2.0 dB", true, 2.0f },
+        { 3, "-3dB", true, -3.0f },
+        { 3, " 4 DB ", true, 4.0f },
+        { 3, "-40 dB", true, -12.0f },
+        { 3, "99", true, 12.0f },
+        { 3, "50%", false, 0.0f },
+        { 3, "loud", false, 0.0f },
+        { 3, "", false, 0.0f },
+        { 3, "1e3", false, 0.0f },
+        { 0, "50", true, 0.5f },
+        { 0, "50%", true, 0.5f },
+        { 0, "7.5 %", true, 0.075f },
+        { 0, "150%", true, 1.0f },
+        { 0, "-3", true, 0.0f },
+        { 0, "0.5 dB", false, 0.0f },
+        { 0, "12abc", false, 0.0f },
+        { 0, "5-", false, 0.0f },
+        { 0, "1.2.3", false, 0.0f },
+        { 2, "0,5", true, 0.005f },
+        { 2,
+          "\xe2\x88\x92"
+          "3",
+          true, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -177,7 +195,7 @@ struct FakeHostMenu final : juce::HostProvidedContextMenu
 struct FakeHostContext final : juce::AudioProcessorEditorHostContext
 {
     std::unique_ptr<juce::HostProvidedContextMenu>
-        getContextMenuForParameter (const juce::AudioProcessorParameter* parameter) const override
+    getContextMenuForParameter (const juce::AudioProcessorParameter* parameter) const override
     {
         askedFor.push_back (parameter);
         return std::make_unique<FakeHostMenu> (chosen);
@@ -222,8 +240,8 @@ TEST_F (EditorEntry, EveryControlsMenuResetsEntersAndCarriesTheHostsItems)
         controls.push_back ({ knob.getParameterId(), knob.createMenu(), &knob.getValueEntry() });
     }
     const std::pair<const char*, juce::ToggleButton*> switches[] = {
-        { ParameterIDs::power, &ui.powerButton() },   { ParameterIDs::oversample4x, &ui.oversampleButton() },
-        { ParameterIDs::tubeEq, &ui.tubeEqButton() }, { ParameterIDs::autoGain, &ui.autoGainButton() },
+        { ParameterIDs::power, &ui.powerButton() },     { ParameterIDs::oversample4x, &ui.oversampleButton() },
+        { ParameterIDs::tubeEq, &ui.tubeEqButton() },   { ParameterIDs::autoGain, &ui.autoGainButton() },
         { ParameterIDs::antiImd, &ui.antiImdButton() },
     };
     for (const auto& [id, button] : switches)
@@ -237,18 +255,21 @@ TEST_F (EditorEntry, EveryControlsMenuResetsEntersAndCarriesTheHostsItems)
     {
         ASSERT_NE (control.menu, nullptr) << control.id;
         auto* parameter = processor.parameters.getParameter (control.id);
-        EXPECT_NE (std::find (host.askedFor.begin(), host.askedFor.end(), parameter), host.askedFor.end()) << control.id;
+        EXPECT_NE (std::find (host.askedFor.begin(), host.askedFor.end(), parameter), host.askedFor.end())
+            << control.id;
 
         const auto items = itemsOf (control.menu->menu);
         ASSERT_FALSE (items.empty());
         EXPECT_EQ (items.front().text, ControlMenu::resetText) << control.id;
-        EXPECT_EQ (findItem (items, juce::String::fromUTF8 (ControlMenu::enterValueText)) != nullptr, control.entry != nullptr) << control.id;
+        EXPECT_EQ (findItem (items, juce::String::fromUTF8 (ControlMenu::enterValueText)) != nullptr,
+                   control.entry != nullptr)
+            << control.id;
         ASSERT_NE (findItem (items, "Show automation"), nullptr) << control.id;
 
         // Away from the default, then back by the menu in one gesture.
         const float defaultPlain = parameter->convertFrom0to1 (parameter->getDefaultValue());
-        setThroughHost (processor, control.id, parameter->convertFrom0to1 (parameter->getDefaultValue() > 0.5f ? 0.0f
-                                                                                                                 : 1.0f));
+        setThroughHost (processor, control.id,
+                        parameter->convertFrom0to1 (parameter->getDefaultValue() > 0.5f ? 0.0f : 1.0f));
         ASSERT_NE (plain (processor, control.id), defaultPlain) << control.id;
         HostRecorder recorder (processor, control.id);
         items.front().action();
@@ -379,9 +400,8 @@ TEST_F (EditorEntry, TipsNeverHideTheFadersOrKnobsValues)
             const auto placed = window->placeTip (tip, pointer, editor->getLocalBounds());
             EXPECT_TRUE (editor->getLocalBounds().contains (placed)) << control->getTitle();
             for (const auto& readout : readouts)
-                EXPECT_FALSE (placed.intersects (readout))
-                    << control->getTitle() << " at " << width << ": " << placed.toString() << " over "
-                    << readout.toString();
+                EXPECT_FALSE (placed.intersects (readout)) << control->getTitle() << " at " << width << ": "
+                                                           << placed.toString() << " over " << readout.toString();
         }
     }
 }
@@ -451,7 +471,7 @@ TEST (WindowSizeFit, TheLargestFittingWidthFitsWithItsFrameAndOnePixelMoreWouldN
     const juce::BorderSize<int> frame { 30, 4, 4, 4 };
     const int smallest = windowSize::widthForScale (windowSize::minScale);
     const int largest = windowSize::widthForScale (windowSize::maxScale);
-    const juce::Rectangle<int> areas[] = { { 0, 0, 1920, 1080 }, { 0, 0, 1366, 768 }, { 100, 50, 1280, 800 },
+    const juce::Rectangle<int> areas[] = { { 0, 0, 1920, 1080 }, { 0, 0, 1366, 768 },  { 100, 50, 1280, 800 },
                                            { 0, 0, 1080, 1920 }, { 0, 0, 3840, 2160 }, { 0, 0, 600, 400 } };
     for (const auto& area : areas)
     {
