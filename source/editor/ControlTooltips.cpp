@@ -53,6 +53,13 @@ juce::String forParameter (const char* parameterId)
             return juce::String (tip.text) + (isSlider (parameterId) ? sliderHelp : "");
     return {};
 }
+juce::String levelMeter (const char* which)
+{
+    return juce::String (which)
+           + " level, left and right. Marks at 0, -6, -12, -24 and -48 dB; the line above a bar holds the "
+             "recent peak. The red light beside the caption stays on after the level went over 0 dB: click the "
+             "meter to clear it.";
+}
 } // namespace tooltips
 
 //==============================================================================

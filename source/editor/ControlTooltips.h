@@ -21,12 +21,8 @@ inline constexpr const char* evenOnly = "Even Only: the 2nd and 4th harmonics on
 inline constexpr const char* oddOnly = "Odd Only: the 3rd and 5th harmonics only, for an edgy, present sound.";
 inline constexpr const char* balanced = "Balanced: a mix of even and odd harmonics, warm with a little edge.";
 inline constexpr const char* clear = "Clear: sets all four harmonics to 0, so no colour is added.";
-inline constexpr const char* inMeter = "Input level, left and right. Marks at 0, -6, -12, -24 and -48 dB; the "
-                                       "line above a bar holds the recent peak. The red light at the top stays on "
-                                       "after the level went over 0 dB: click the meter to clear it.";
-inline constexpr const char* outMeter = "Output level, left and right. Marks at 0, -6, -12, -24 and -48 dB; the "
-                                        "line above a bar holds the recent peak. The red light at the top stays on "
-                                        "after the level went over 0 dB: click the meter to clear it.";
+// A level meter's tip, for "Input" or "Output".
+juce::String levelMeter (const char* which);
 } // namespace tooltips
 
 // The window's tooltip window. A tip that would cover one of the areas it

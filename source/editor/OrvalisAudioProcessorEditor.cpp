@@ -80,8 +80,8 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     for (auto* knob : ampKnobs())
         addAndMakeVisible (*knob);
 
-    inMeter.setTooltip (tooltips::inMeter);
-    outMeter.setTooltip (tooltips::outMeter);
+    inMeter.setTooltip (tooltips::levelMeter ("Input"));
+    outMeter.setTooltip (tooltips::levelMeter ("Output"));
     addAndMakeVisible (inMeter);
     addAndMakeVisible (outMeter);
 
@@ -126,7 +126,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     addMouseListener (this, true);
 
     shownLight = currentLight();
-    const int width = OnScreenConstrainer::openingWidth (sizeStore.loadWidth());
+    const int width = sizeStore.loadWidth();
     setSize (width, windowSize::heightForWidth (width));
     constructed = true;
 

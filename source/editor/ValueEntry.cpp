@@ -4,8 +4,15 @@
 #include "processor/ValueTexts.h"
 #include "style/Palette.h"
 
+#include <algorithm>
+
 namespace orvalis
 {
+
+namespace
+{
+constexpr int fieldWidth = 76;
+}
 
 bool enterTypedValue (juce::RangedAudioParameter& parameter, const juce::String& text)
 {
@@ -51,7 +58,8 @@ void ValueEntry::focusLost (juce::Component::FocusChangeType cause)
 
 void ValueEntry::open (juce::Rectangle<int> area, const juce::String& text, const juce::Font& font)
 {
-    setBounds (area);
+    // Wide enough for the longest value text ("-12.0 dB"), centred on the read-out.
+    setBounds (area.withSizeKeepingCentre (std::min (area.getWidth(), fieldWidth), area.getHeight()));
     setFont (font);
     setText (text, false);
     setVisible (true);

@@ -33,14 +33,6 @@ int largestFittingWidth (juce::Rectangle<int> area, juce::BorderSize<int> frame)
 }
 } // namespace windowSize
 
-namespace
-{
-// What a window typically adds around an editor (a title bar and a host's
-// or the standalone's bar of notices above, thin borders elsewhere; the
-// standalone's own adds 64 pixels in height), for the size a window opens at.
-const juce::BorderSize<int> typicalFrame { 80, 8, 8, 8 };
-} // namespace
-
 OnScreenConstrainer::OnScreenConstrainer (juce::Component& e) : editor (e)
 {
     const int smallest = windowSize::widthForScale (windowSize::minScale);
@@ -59,7 +51,10 @@ OnScreenConstrainer::~OnScreenConstrainer()
 
 void OnScreenConstrainer::componentParentHierarchyChanged (juce::Component&) { watchWindow(); }
 
+// A host may show its window before or after placing it on the screen.
 void OnScreenConstrainer::componentVisibilityChanged (juce::Component&) { fitWhenFirstShown(); }
+
+void OnScreenConstrainer::componentMovedOrResized (juce::Component&, bool, bool) { fitWhenFirstShown(); }
 
 void OnScreenConstrainer::watchWindow()
 {
@@ -133,13 +128,6 @@ void OnScreenConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce:
     const int height = windowSize::heightForWidth (widest);
     bounds = { isStretchingLeft && ! isStretchingRight ? bounds.getRight() - widest : bounds.getX(),
                isStretchingTop && ! isStretchingBottom ? bounds.getBottom() - height : bounds.getY(), widest, height };
-}
-
-int OnScreenConstrainer::openingWidth (int rememberedWidth)
-{
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return std::min (rememberedWidth, windowSize::largestFittingWidth (display->userArea, typicalFrame));
-    return rememberedWidth;
 }
 
 namespace

@@ -54,13 +54,10 @@ public:
     static int largestWidthFor (juce::Rectangle<int> editorArea, juce::Rectangle<int> windowArea,
                                 juce::Rectangle<int> usableArea, bool growingUpwards, bool growingLeftwards);
 
-    // The width a window opens at: the remembered one, reduced where it would
-    // not fit on the main display with room for a window frame.
-    static int openingWidth (int rememberedWidth);
-
 private:
     void componentParentHierarchyChanged (juce::Component&) override;
     void componentVisibilityChanged (juce::Component&) override;
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void watchWindow();
     void fitWhenFirstShown();
 
