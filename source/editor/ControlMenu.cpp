@@ -42,8 +42,10 @@ void showControlMenu (juce::Component& control, std::shared_ptr<ControlMenu> men
 {
     if (menu == nullptr)
         return;
-    // The callback holds the menu, so the host's items stay valid while it is open.
-    menu->menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control), [menu] (int) {});
+    // At the pointer, as context menus open; the callback holds the menu, so
+    // the host's items stay valid while it is open.
+    menu->menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control).withMousePosition(),
+                              [menu] (int) {});
 }
 
 //==============================================================================

@@ -53,6 +53,22 @@ bool ValueEntry::keyPressed (const juce::KeyPress& key)
 void ValueEntry::focusLost (juce::Component::FocusChangeType cause)
 {
     juce::TextEditor::focusLost (cause);
+
+    // A window that gets the focus back from the system (after the menu that
+    // opened the field closed, say) hands it to itself, not to a control:
+    // the field takes it back once rather than closing unasked.
+    auto* window = getTopLevelComponent();
+    if (isVisible() && ! reclaimedFocus && window != this && juce::Component::getCurrentlyFocusedComponent() == window)
+    {
+        reclaimedFocus = true;
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<ValueEntry> (this)]
+            {
+            if (safe != nullptr && safe->isVisible())
+                safe->grabKeyboardFocus();
+        });
+        return;
+    }
     close (true);
 }
 
@@ -62,6 +78,7 @@ void ValueEntry::open (juce::Rectangle<int> area, const juce::String& text, cons
     setBounds (area.withSizeKeepingCentre (std::min (area.getWidth(), fieldWidth), area.getHeight()));
     setFont (font);
     setText (text, false);
+    reclaimedFocus = false;
     setVisible (true);
     toFront (false);
     grabKeyboardFocus();

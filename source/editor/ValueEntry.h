@@ -35,6 +35,7 @@ private:
     void close (bool commit);
 
     bool closing = false;
+    bool reclaimedFocus = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueEntry)
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Drives the built standalone application on a 1920 x 1080 virtual display of
-its own, as a user would: a value typed into the output read-out, the corner
+its own, as a user would: a value typed into the output read-out and one
+entered through a fader's menu, a right-click on a switch, the corner
 dragged far towards the bottom right, and a remembered size too big for the
 display. Parameter values are read back from the settings file the
 application writes when it is closed.
@@ -16,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from standalone_gui_test import (BORDER, LAYOUT_H, LAYOUT_W, Failure, Standalone,  # noqa: E402
+from standalone_gui_test import (BORDER, FADER_X, LAYOUT_H, LAYOUT_W, Failure, Standalone,  # noqa: E402
                                  check, header_rule_found, remembered_width, saved_parameters,
                                  wait_for)
 
@@ -46,6 +47,21 @@ def session_typing_and_corner(app_path, display, home, failures):
         app.xdotool("type", "--delay", "40", "--", "-3.5 dB")
         app.key("Return")
 
+        # "Enter value…" from the 3rd fader's menu (its second item, by the keys), then a value.
+        app.move(FADER_X[3], 330)
+        app.xdotool("click", 3)
+        time.sleep(0.4)
+        app.key("Down", 2)
+        app.key("Return")
+        time.sleep(0.3)
+        app.xdotool("type", "--delay", "40", "20")
+        app.key("Return")
+        # A right-click on the power switch opens its menu and leaves it on.
+        app.move(323, 31)
+        app.xdotool("click", 3)
+        time.sleep(0.4)
+        app.key("Escape")
+
         # The corner dragged far beyond the screen's bottom-right.
         x, y, w, h = app.geometry()
         print("     before the drag: %dx%d at %d,%d" % (w, h, x, y))
@@ -68,6 +84,9 @@ def session_typing_and_corner(app_path, display, home, failures):
     print("     saved output trim:", values.get("outputGain"))
     check(abs(values["outputGain"] - (-3.5)) < 1e-4, "\"-3.5 dB\" typed into the output read-out sets the trim to "
           "-3.5 dB", failures)
+    check(abs(values["h3"] - 0.20) < 1e-6, "\"20\" typed after \"Enter value\u2026\" in the 3rd fader's menu sets "
+          "it to 20", failures)
+    check(values["power"] == 1.0, "a right-click on the power switch leaves it on", failures)
     check(remembered_width(home) == w - 2 * BORDER, "the size reached by the drag is remembered", failures)
 
 
