@@ -71,8 +71,11 @@ void OnScreenConstrainer::watchWindow()
 
 void OnScreenConstrainer::fitWhenFirstShown()
 {
-    // Only once: a window the user later moves partly off the display keeps its size.
-    if (fittedOnScreen || window == nullptr || ! window->isOnDesktop() || ! window->isShowing())
+    // Only the standalone application's own window: in a plug-in the host owns
+    // the window and its size. Only once: a window the user later moves partly
+    // off the display keeps its size.
+    if (fittedOnScreen || ! juce::JUCEApplicationBase::isStandaloneApp() || window == nullptr || ! window->isOnDesktop()
+        || ! window->isShowing())
         return;
     fittedOnScreen = true;
     const int widest = largestWidthHere();
@@ -120,6 +123,11 @@ void OnScreenConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce:
 {
     juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                    isStretchingBottom, isStretchingRight);
+
+    // Only a drag by the user's pointer: a size a host asks for is the host's
+    // own choice for its window and is taken inside the layout's range.
+    if (juce::Desktop::getInstance().getNumDraggingMouseSources() == 0)
+        return;
 
     const int widest = largestWidthHere (isStretchingTop && ! isStretchingBottom,
                                          isStretchingLeft && ! isStretchingRight);

@@ -31,9 +31,11 @@ int largestFittingWidth (juce::Rectangle<int> area, juce::BorderSize<int> frame)
 
 // Keeps the editor at the layout's aspect from 70 % to 200 %, and never so big
 // that its window (host frame or the standalone's included) reaches past the
-// usable area of the display it is on: a drag grows it only as far as there is
-// room from its fixed corner to the display's edges, and a window that first
-// shows too big for where it opened is reduced to fit.
+// usable area of the display it is on: a pointer drag of the corner or of the
+// window's frame grows it only as far as there is room from its fixed corner
+// to the display's edges, and the standalone's window, when it first shows
+// too big for where it opened, is reduced to fit. A size a host asks for is
+// taken as it is.
 class OnScreenConstrainer final : public juce::ComponentBoundsConstrainer, private juce::ComponentListener
 {
 public:
