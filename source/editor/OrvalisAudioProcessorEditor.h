@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlMenu.h"
+#include "ControlTooltips.h"
 #include "KeyboardEntry.h"
 #include "LabelledControls.h"
 #include "LevelMeter.h"
@@ -99,16 +101,16 @@ private:
     TubeLookAndFeel tubeLookAndFeel;
 
     PresetBox presetBox;
-    juce::ToggleButton powerButton { "POWER" };
-    juce::ToggleButton oversampleButton { "4x OS" };
-    juce::ToggleButton tubeEqButton { "Tube EQ" };
-    juce::ToggleButton autoGainButton { "Auto-Gain" };
+    ControlSwitch powerButton { "POWER" };
+    ControlSwitch oversampleButton { "4x OS" };
+    ControlSwitch tubeEqButton { "Tube EQ" };
+    ControlSwitch autoGainButton { "Auto-Gain" };
 
     SpectrumAndCurveDisplay display;
     TubeVisualComponent tubeVisual;
     int lastPresetIndex = -1;
 
-    juce::ToggleButton antiImdButton { "Anti-IMD" };
+    ControlSwitch antiImdButton { "Anti-IMD" };
     std::array<LabelledFader, 4> harmonicFaders { {
         { ParameterIDs::h2, "2ND  EVEN", palette::evenAmber },
         { ParameterIDs::h3, "3RD  ODD", palette::oddOrange },
@@ -136,6 +138,7 @@ private:
 
     juce::AffineTransform layoutTransform;
     WindowSizeStore sizeStore;
+    OnScreenConstrainer onScreenConstrainer { *this };
     bool constructed = false;
 
     // Everything painted below the logo and the meters (background, the tube's
@@ -152,7 +155,7 @@ private:
     Light shownLight;
     juce::uint32 shownLamp = 0;
 
-    juce::TooltipWindow tooltipWindow { this };
+    ControlTooltipWindow tooltipWindow { *this };
     KeyboardEntry keyboardEntry { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvalisAudioProcessorEditor)
