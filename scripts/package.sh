@@ -10,7 +10,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh build package
 build_dir="${ORVALIS_BUILD_DIR:-build}"
 jobs="${ORVALIS_JOBS:-$(nproc)}"
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_MANUAL_PAGES=ON
+# Configured as the main job configures (no tests or benchmarks, so their
+# packages are not needed), with the manual pages required.
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCHMARKS=OFF \
+    -DORVALIS_MANUAL_PAGES=ON
 cmake --build "$build_dir" -j "$jobs" --target Orvalis_VST3 Orvalis_LV2 Orvalis_Standalone orvalis-render \
     orvalis_manual_pages orvalis_changelog
 bash packaging/debian/make-package.sh "$build_dir"
