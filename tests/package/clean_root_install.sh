@@ -45,7 +45,9 @@ apt-config dump Acquire >"$work/acquire.conf"
 
 name="$(basename "$deb")"
 # The VST3 half runs on this machine: Ardour's scanner lists every bundle it
-# finds in the root's /usr/lib/vst3, as Ardour's plug-in scan does.
+# finds in the root's /usr/lib/vst3, as Ardour's plug-in scan does. The hooks
+# are expanded by the shell mmdebstrap runs them in, with the root as $1.
+# shellcheck disable=SC2016
 scan_vst3='
     found=0
     for bundle in "$1"/usr/lib/vst3/*.vst3; do
@@ -62,6 +64,7 @@ scan_vst3='
 
 echo "-- making a clean Debian 12 root (mmdebstrap --variant=apt, mode $mode) from ${sources[*]}"
 status=0
+# shellcheck disable=SC2016
 mmdebstrap --variant=apt --mode="$mode" --quiet --aptopt="$work/acquire.conf" \
     --customize-hook="copy-in '$deb' '$here/in_root.sh' /tmp" \
     --customize-hook="chroot \"\$1\" bash /tmp/in_root.sh install '/tmp/$name' '$uri' '$version'" \
