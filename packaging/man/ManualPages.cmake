@@ -21,9 +21,13 @@ if (NOT ORVALIS_HELP2MAN)
 endif ()
 
 set (orvalis_man_sources "${PROJECT_SOURCE_DIR}/packaging/man")
+set (orvalis_man_rules "${CMAKE_CURRENT_LIST_FILE}")
 set (orvalis_man_output "${CMAKE_BINARY_DIR}/packaging/man")
 set (orvalis_help2man_options --no-info --no-discard-stderr "--version-string=${ORVALIS_VERSION}"
-    "--source=${ORVALIS_COMPANY_NAME}" "--manual=User Commands")
+    "--source=${ORVALIS_COMPANY_NAME} ${ORVALIS_PRODUCT_NAME} ${ORVALIS_VERSION}" "--manual=User Commands")
+# The pages are dated by the release, not by the day they were built.
+execute_process (COMMAND date -u -d "${ORVALIS_RELEASE_DATE}" +%s
+    OUTPUT_VARIABLE orvalis_release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 # help2man names the page after the program it runs, so the usage script
 # carries the command's name.
@@ -40,10 +44,11 @@ function (orvalis_manual_page name program summary)
         set (include_options "--include=${ARGN}")
     endif ()
     add_custom_command (OUTPUT "${page}.gz"
-        COMMAND "${ORVALIS_HELP2MAN}" ${orvalis_help2man_options} "--name=${summary}" ${include_options}
+        COMMAND "${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${orvalis_release_epoch}"
+            "${ORVALIS_HELP2MAN}" ${orvalis_help2man_options} "--name=${summary}" ${include_options}
             "--output=${page}" "${program}"
         COMMAND gzip -9nf "${page}"
-        DEPENDS "${program}" ${ARGN}
+        DEPENDS "${program}" ${ARGN} "${orvalis_man_rules}"
         VERBATIM)
     set (orvalis_manual_page_files ${orvalis_manual_page_files} "${page}.gz" PARENT_SCOPE)
 endfunction ()

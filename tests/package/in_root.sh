@@ -89,7 +89,8 @@ install)
     echo "lv2apply rendered demo-dry.wav through the installed bundle"
 
     echo "-- man orvalis-render"
-    MANWIDTH=80 MANPAGER=cat man orvalis-render 2>&1 | tee "$state/man" | head -12
+    MANWIDTH=80 MANPAGER=cat man orvalis-render >"$state/man" 2>&1
+    head -12 "$state/man"
     grep -q '^ORVALIS-RENDER(1)' "$state/man" || fail "man orvalis-render shows no page"
     grep -q -- '--preset' "$state/man" || fail "the page has no options"
     MANWIDTH=80 MANPAGER=cat man orvalis >"$state/man-standalone" 2>&1
