@@ -2,11 +2,13 @@
 # Installs the built package into a clean Debian 12 root, made by mmdebstrap
 # from this machine's own apt sources in a temporary folder, uses what it
 # installed there, removes it and looks for anything left behind:
-#   clean_root_install.sh PACKAGES_DIR LV2_URI VERSION
+#   clean_root_install.sh PACKAGES_DIR LV2_URI VERSION VST3_LISTER
+# VST3_LISTER is tests/package/vst3_list.cpp built, which scans /usr/lib/vst3
+# inside the root as a host's scan does.
 # Skips (exit 77) only where no root can be made at all: neither root nor user
 # namespaces.
 set -euo pipefail
-packages="$1" uri="$2" version="$3"
+packages="$1" uri="$2" version="$3" lister="$4"
 here="$(cd "$(dirname "$0")" && pwd)"
 started=$SECONDS
 
@@ -25,12 +27,10 @@ else
     echo "SKIPPED: no root can be made here (not root, and user namespaces are not available)"
     exit 77
 fi
-for tool in mmdebstrap /usr/lib/ardour7/ardour-vst3-scanner; do
-    command -v "$tool" >/dev/null || {
-        echo "FAILED: $tool is missing (scripts/setup.sh installs it)"
-        exit 1
-    }
-done
+command -v mmdebstrap >/dev/null || {
+    echo "FAILED: mmdebstrap is missing (scripts/setup.sh package installs it)"
+    exit 1
+}
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orvalis-clean-root.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -39,36 +39,20 @@ trap 'rm -rf "$work"' EXIT
 # snapshot's validity), so the root reaches nothing the machine does not.
 sources=()
 for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] && grep -qE '^[[:space:]]*(deb |Types:)' "$file" && sources+=("$file")
+    if [ -f "$file" ] && grep -qE '^[[:space:]]*(deb |Types:)' "$file"; then
+        sources+=("$file")
+    fi
 done
 apt-config dump Acquire >"$work/acquire.conf"
 
 name="$(basename "$deb")"
-# The VST3 half runs on this machine: Ardour's scanner lists every bundle it
-# finds in the root's /usr/lib/vst3, as Ardour's plug-in scan does. The hooks
-# are expanded by the shell mmdebstrap runs them in, with the root as $1.
-# shellcheck disable=SC2016
-scan_vst3='
-    found=0
-    for bundle in "$1"/usr/lib/vst3/*.vst3; do
-        [ -d "$bundle" ] || continue
-        found=1
-        echo "-- Ardour VST3 scan: /usr/lib/vst3/${bundle##*/}"
-        LD_LIBRARY_PATH=/usr/lib/ardour7 HOME="$1/tmp" XDG_CACHE_HOME="$1/tmp/.cache" \
-            /usr/lib/ardour7/ardour-vst3-scanner -v "$bundle" >"$1/tmp/vst3-scan" 2>&1 || true
-        grep -F "<VST3Info" "$1/tmp/vst3-scan" || true
-        grep -qF "name=\"Orvalis\"" "$1/tmp/vst3-scan" && grep -qF "vendor=\"Kestrane Audio\"" "$1/tmp/vst3-scan" || {
-            cat "$1/tmp/vst3-scan"; echo "FAILED: the scan does not list Orvalis"; exit 1; }
-    done
-    [ "$found" -eq 1 ] || { echo "FAILED: no VST3 bundle in /usr/lib/vst3"; exit 1; }'
-
 echo "-- making a clean Debian 12 root (mmdebstrap --variant=apt, mode $mode) from ${sources[*]}"
 status=0
+# The hooks are expanded by the shell mmdebstrap runs them in, with the root as $1.
 # shellcheck disable=SC2016
 mmdebstrap --variant=apt --mode="$mode" --quiet --aptopt="$work/acquire.conf" \
-    --customize-hook="copy-in '$deb' '$here/in_root.sh' /tmp" \
-    --customize-hook="chroot \"\$1\" bash /tmp/in_root.sh install '/tmp/$name' '$uri' '$version'" \
-    --customize-hook="$scan_vst3" \
+    --customize-hook="copy-in '$deb' '$here/in_root.sh' '$lister' /tmp" \
+    --customize-hook="chroot \"\$1\" bash /tmp/in_root.sh install '/tmp/$name' '$uri' '$version' /tmp/$(basename "$lister")" \
     --customize-hook='chroot "$1" bash /tmp/in_root.sh remove' \
     bookworm "$work/root" "${sources[@]}" || status=$?
 if [ "$status" -ne 0 ]; then

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The half of the clean-root test that runs inside the root (as chroot), in
 # steps the driver calls in turn:
-#   in_root.sh install DEB URI VERSION   install the package and use what it installed
+#   in_root.sh install DEB URI VERSION VST3_LISTER
+#                                        install the package and use what it installed
 #   in_root.sh remove                    remove it and look for anything left behind
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 HOME=/root
@@ -19,7 +20,7 @@ installed_packages() {
 
 case "$1" in
 install)
-    deb="$2" uri="$3" version="$4"
+    deb="$2" uri="$3" version="$4" lister="$5"
     installed_packages >"$state/before"
     apt-get install -y -qq --no-install-recommends "$deb" >"$state/apt.log" 2>&1 || {
         cat "$state/apt.log"
@@ -72,6 +73,11 @@ install)
     orvalis-render --preset KT88 --set drive=0.6 "$state/demo/demo-dry.wav" "$state/render.wav"
     [ -s "$state/render.wav" ] || fail "orvalis-render wrote no output"
     echo "rendered the demo through every preset and demo-dry.wav through KT88"
+
+    echo "-- VST3 scan of /usr/lib/vst3"
+    "$lister" /usr/lib/vst3 | tee "$state/vst3"
+    grep -qxF '  vendor "Kestrane Audio"' "$state/vst3" || fail "the scan does not find the vendor"
+    grep -qxF '  class "Orvalis" category "Audio Module Class"' "$state/vst3" || fail "the scan does not find the plug-in"
 
     # lilv's tools, as a plain LV2 host finds plug-ins.
     apt-get install -y -qq --no-install-recommends lilv-utils man-db >"$state/apt-tools.log" 2>&1 || {
