@@ -47,23 +47,23 @@ install)
     # the ones the framework opens at run time for a window are there.
     while read -r file; do
         [ -f "$file" ] && [ "$(head -c 4 "$file" | tr -d '\0')" = $'\x7fELF' ] || continue
-        if ldd "$file" | grep -q 'not found'; then
+        if ldd "$file" | grep 'not found' >/dev/null; then
             ldd "$file"
             fail "$file links a library no installed package has"
         fi
     done <"$state/files"
     for library in libX11.so.6 libXext.so.6; do
-        ldconfig -p | grep -q "$library" || fail "$library, which a window opens, is not installed"
+        ldconfig -p | grep -F "$library" >/dev/null || fail "$library, which a window opens, is not installed"
     done
     echo "-- every library of the installed binaries resolves"
 
     echo "-- orvalis-render"
-    if orvalis-render --help | grep -q -- '--version'; then
+    orvalis-render --help >"$state/help"
+    if grep -q -- '--version' "$state/help"; then
         orvalis-render --version | tee "$state/version"
         grep -qF "$version" "$state/version" || fail "orvalis-render --version does not say $version"
     else
-        echo "(this orvalis-render has no --version yet; its --help runs instead)"
-        orvalis-render --help >/dev/null
+        echo "(this orvalis-render has no --version yet; its --help ran instead)"
     fi
     mkdir -p "$state/demo"
     orvalis-render --demo "$state/demo" --jobs 2 --quiet >"$state/demo.log" || {
