@@ -53,12 +53,14 @@ install (PROGRAMS "$<TARGET_FILE:Orvalis_Standalone>"
 install (TARGETS orvalis-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 # `cmake --install --strip` (and the package) strips what install (TARGETS)
-# does not reach: the renamed standalone and the modules inside the bundles.
+# does not reach, the renamed standalone and the modules inside the bundles,
+# and drops the compiler's notes from every binary, orvalis-render included.
 install (CODE "
     if (CMAKE_INSTALL_DO_STRIP)
         set (root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
         file (GLOB_RECURSE modules \"\${root}/lib/vst3/Orvalis.vst3/*.so\" \"\${root}/lib/lv2/Orvalis.lv2/*.so\")
-        foreach (file \"\${root}/${CMAKE_INSTALL_BINDIR}/${ORVALIS_COMMAND_NAME}\" \${modules})
+        foreach (file \"\${root}/${CMAKE_INSTALL_BINDIR}/${ORVALIS_COMMAND_NAME}\"
+                      \"\${root}/${CMAKE_INSTALL_BINDIR}/orvalis-render\" \${modules})
             execute_process (COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note \"\${file}\"
                 COMMAND_ERROR_IS_FATAL ANY)
         endforeach ()
