@@ -137,6 +137,18 @@ std::uint32_t SpectrumAndCurveDisplay::thdBadgeColour (const EngineParameters& p
     return palette::evenAmber;
 }
 
+juce::Rectangle<float> SpectrumAndCurveDisplay::getThdBadgeBounds() const
+{
+    return PlotLayout (getSpectrumPanelBounds()).badge;
+}
+
+juce::String SpectrumAndCurveDisplay::getTooltipAt (juce::Point<float> position) const
+{
+    return getThdBadgeBounds().contains (position) ? juce::String (thdBadgeTooltip) : juce::String();
+}
+
+juce::String SpectrumAndCurveDisplay::getTooltip() { return getTooltipAt (getMouseXYRelative().toFloat()); }
+
 std::uint64_t SpectrumAndCurveDisplay::spectrumPanelKey (const EngineParameters& p) const
 {
     const auto levels = estimateHarmonicLevels (p);
