@@ -28,7 +28,7 @@ void paintPanelEdge (juce::Graphics& g, juce::Rectangle<float> panel, const juce
     g.drawRoundedRectangle (panel, LitBackground::panelCornerRadius, 1.2f);
 
     g.setColour (colour (textDim));
-    g.setFont (font (10.5f));
+    g.setFont (font (smallestTextHeight));
     g.drawText (title, juce::Rectangle<float> (panel.getX() + 14.0f, panel.getY() + 8.0f, titleWidth, 16.0f),
                 juce::Justification::left, false);
 }
@@ -123,9 +123,11 @@ void OrvalisAudioProcessorEditor::paintLitDetails (juce::Graphics& g, const Ligh
     g.setFont (font (18.0f));
     g.drawText ("ORVALIS", juce::Rectangle<float> (56.0f, 10.0f, 210.0f, 22.0f), juce::Justification::left, false);
     g.setColour (colour (evenAmber).withAlpha (byte (217)));
-    g.setFont (font (9.5f));
-    g.drawText ("KESTRANE AUDIO - VACUUM TUBE EMULATOR", juce::Rectangle<float> (56.0f, 31.0f, 236.0f, 14.0f),
-                juce::Justification::left, false);
+    // In the regular weight, narrowed as far as needed, the line fits beside the power switch at the smallest
+    // readable height.
+    g.setFont (font (smallestTextHeight, false));
+    g.drawFittedText ("KESTRANE AUDIO - VACUUM TUBE EMULATOR", juce::Rectangle<int> (56, 31, 220, 14),
+                      juce::Justification::left, 1, 0.9f);
 
     {
         const auto panel = mixerPanelArea.toFloat();

@@ -51,6 +51,10 @@ public:
     juce::Rectangle<float> getSpectrumPanelBounds() const;
     juce::Rectangle<float> getCurvePanelBounds() const;
 
+    // Where the spectrum's axis labels are drawn: the level labels' column
+    // left of the plot and the frequency labels' band below it.
+    std::array<juce::Rectangle<float>, 2> getAxisLabelAreas() const;
+
     // The THD badge, in the component's coordinates.
     juce::Rectangle<float> getThdBadgeBounds() const;
 

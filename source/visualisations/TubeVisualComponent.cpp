@@ -385,7 +385,7 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     g.setOpacity (1.0f);
 
     g.setColour (powerOff ? juce::Colour (palette::textDim).withAlpha (0.55f) : glowColour.withAlpha (0.85f));
-    g.setFont (palette::font (9.5f));
+    g.setFont (palette::font (palette::smallestTextHeight));
     g.drawText (getCaptionText(), juce::Rectangle<float> (6.0f, 6.0f, juce::jmax (w - 12.0f, 0.0f), titleHeight),
                 juce::Justification::centred, false);
 
@@ -395,7 +395,7 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
                 juce::Justification::centred, false);
 
     g.setColour (juce::Colour (palette::textDim).interpolatedWith (glowColour, 0.28f * level));
-    g.setFont (palette::font (9.0f));
+    g.setFont (palette::font (palette::smallestTextHeight));
     g.drawText (art.caption, juce::Rectangle<float> (8.0f, h - 20.0f, juce::jmax (w - 16.0f, 0.0f), 16.0f),
                 juce::Justification::centred, false);
 
