@@ -19,6 +19,11 @@ constexpr int lightSteps = 256;
 
 juce::uint8 byte (int value) { return static_cast<juce::uint8> (value); }
 
+// How far the tube's tint runs along the mixer's outline from its left edge,
+// and along the amplifier's from below the tube.
+constexpr float mixerTintReach = 140.0f;
+constexpr float ampTintReach = 180.0f;
+
 // A panel's outline, lit on the side facing the tube, and its title.
 void paintPanelEdge (juce::Graphics& g, juce::Rectangle<float> panel, const juce::ColourGradient& outline,
                      const char* title, float titleWidth)
@@ -49,8 +54,18 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
         litBackground.prepare (getBackgroundLayout(), toPixels, width, height);
     if (! prepared || ! litLayer.isValid() || light != litLayerLight)
     {
-        litLayer = litBackground.compose (light.level(), juce::Colour (light.colour));
+        // A light that moved changes only what either light reaches; the rest of the layer stays as it is.
+        const auto everything = juce::Rectangle<int> (width, height);
+        const auto changed = ! prepared || ! litLayer.isValid() ? everything
+                                                                : lightLayoutArea (litLayerLight)
+                                                                      .getUnion (lightLayoutArea (light))
+                                                                      .transformedBy (toPixels)
+                                                                      .getSmallestIntegerContainer()
+                                                                      .expanded (2)
+                                                                      .getIntersection (everything);
+        litLayer = litBackground.compose (light.level(), juce::Colour (light.colour), changed);
         juce::Graphics layer (litLayer);
+        layer.reduceClipRegion (changed);
         layer.addTransform (toPixels);
         paintLitDetails (layer, light);
         litLayerLight = light;
@@ -76,6 +91,30 @@ LitBackground::Layout OrvalisAudioProcessorEditor::getBackgroundLayout() const
     for (const auto& area : display.getOpaqueAreas())
         layout.hidden.push_back (area + display.getPosition().toFloat());
     return layout;
+}
+
+juce::Rectangle<float> OrvalisAudioProcessorEditor::lightLayoutArea (const Light& light) const
+{
+    // The light itself, and the panel outlines it tints (see paintLitDetails):
+    // the mixer's from its left edge for mixerTintReach, the amplifier's
+    // along a slant from below the tube for ampTintReach.
+    const auto layout = getBackgroundLayout();
+    auto area = LitBackground::litArea (layout, light.level());
+    const auto mixer = mixerPanelArea.toFloat();
+    area = area.getUnion (mixer.withWidth (std::min (mixer.getWidth(), mixerTintReach)));
+    const auto amp = ampPanelArea.toFloat();
+    const float ampTintRight = tubeVisual.getBounds().toFloat().getCentreX()
+                               + (ampTintReach * ampTintReach + amp.getHeight() * amp.getHeight()) / ampTintReach;
+    area = area.getUnion (amp.withRight (std::min (amp.getRight(), ampTintRight)));
+    // The outlines' strokes and the half-pixel antialiasing of every edge.
+    return area.expanded (2.0f);
+}
+
+juce::Rectangle<int> OrvalisAudioProcessorEditor::getLightArea() const
+{
+    return toWindowArea (lightLayoutArea (shownLight).getSmallestIntegerContainer())
+        .expanded (1)
+        .getIntersection (getLocalBounds());
 }
 
 float OrvalisAudioProcessorEditor::Light::level() const noexcept
@@ -134,14 +173,15 @@ void OrvalisAudioProcessorEditor::paintLitDetails (juce::Graphics& g, const Ligh
         const float midY = panel.getCentreY();
         paintPanelEdge (g, panel,
                         juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.45f * glowLevel), panel.getX(),
-                                              midY, colour (outline), panel.getX() + 140.0f, midY, false),
+                                              midY, colour (outline), panel.getX() + mixerTintReach, midY, false),
                         "HARMONIC ORDER MIXER  (CHEBYSHEV SYNTHESIS)", 340.0f);
     }
     {
         const auto panel = ampPanelArea.toFloat();
         paintPanelEdge (g, panel,
                         juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.36f * glowLevel), tubeX,
-                                              panel.getY(), colour (outline), tubeX + 180.0f, panel.getBottom(), false),
+                                              panel.getY(), colour (outline), tubeX + ampTintReach, panel.getBottom(),
+                                              false),
                         "AMPLIFIER STAGE", 180.0f);
     }
 }

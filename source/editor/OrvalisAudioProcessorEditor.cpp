@@ -275,9 +275,10 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
     ticksSinceLightMoved = std::min (ticksSinceLightMoved + 1, lightTicks);
     if (light != shownLight && ticksSinceLightMoved >= lightTicks)
     {
+        repaintLayoutArea (
+            lightLayoutArea (shownLight).getUnion (lightLayoutArea (light)).getSmallestIntegerContainer());
         shownLight = light;
         ticksSinceLightMoved = 0;
-        repaint();
     }
     else if (lamp != shownLamp)
     {

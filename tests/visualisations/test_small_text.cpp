@@ -112,7 +112,8 @@ TEST (SmallText, TheSpectrumsAxisLabelsAreTallAndBrightEnoughAtTheSmallestWindow
     const auto areas = display.getAxisLabelAreas();
     for (size_t i = 0; i < areas.size(); ++i)
     {
-        const auto pixels = (areas[i] * smallestScale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+        const auto pixels =
+            (areas[i] * smallestScale).getSmallestIntegerContainer().getIntersection (image.getBounds());
         ASSERT_FALSE (pixels.isEmpty()) << names[i];
         const auto measured = measureLabels (image, pixels);
         EXPECT_GE (measured.contrast, readableContrast) << names[i];
