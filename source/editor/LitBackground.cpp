@@ -74,6 +74,27 @@ struct SpanLight
 
 int fixedAlpha (float peak, float fraction) { return static_cast<int> (peak * std::max (fraction, 0.0f) * 65536.0f); }
 
+// Where no panel lies, only the spill falls on the gradient, and the result stays within its range.
+void composeSpillSpan (juce::uint8* line, int pixelStride, int start, int end, const SpanLight l)
+{
+    constexpr int stride = 8;
+    const int t0 = l.towards[0], t1 = l.towards[1], t2 = l.towards[2];
+    for (int x0 = start; x0 < end; x0 += stride)
+    {
+        const int x1 = std::min (x0 + stride, end);
+        int a = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0));
+        const int aStep = (fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride)) - a) / stride;
+        auto* pixel = line + x0 * pixelStride;
+        for (int x = x0; x < x1; ++x, a += aStep, pixel += pixelStride)
+        {
+            auto* p = reinterpret_cast<juce::PixelRGB*> (pixel);
+            p->setARGB (255, static_cast<juce::uint8> (p->getRed() + ((a * t0 + 32768) >> 16)),
+                        static_cast<juce::uint8> (p->getGreen() + ((a * t1 + 32768) >> 16)),
+                        static_cast<juce::uint8> (p->getBlue() + ((a * t2 + 32768) >> 16)));
+        }
+    }
+}
+
 void composeRowSpan (juce::uint8* line, int pixelStride, const juce::uint8* covered, int coverStride, int start,
                      int end, const SpanLight l)
 {
@@ -342,8 +363,23 @@ void LitBackground::composeRows (juce::Rectangle<int> area, float glowLevel, juc
                                     256 - fillWeight,
                                     { towards[0], towards[1], towards[2] },
                                     { light[0], light[1], light[2] } };
+        // Outside the panel's columns the coverage is nothing, and the cheaper spill-only loop does.
+        const auto panelColumns = y >= mixerRows.getY() && y < mixerRows.getBottom() ? mixerRows
+                                  : y >= ampRows.getY() && y < ampRows.getBottom()   ? ampRows
+                                                                                     : juce::Rectangle<int>();
+        const int panelStart = panelColumns.isEmpty() ? width : panelColumns.getX();
+        const int panelEnd = panelColumns.isEmpty() ? width : panelColumns.getRight();
         const auto composeSpan = [&] (int spanStart, int spanEnd)
-        { composeRowSpan (line, out.pixelStride, covered, coverage.pixelStride, spanStart, spanEnd, spanLight); };
+        {
+            const int left = std::min (spanEnd, panelStart), right = std::max (spanStart, panelEnd);
+            if (spanStart < left)
+                composeSpillSpan (line, out.pixelStride, spanStart, left, spanLight);
+            if (std::max (spanStart, panelStart) < std::min (spanEnd, panelEnd))
+                composeRowSpan (line, out.pixelStride, covered, coverage.pixelStride, std::max (spanStart, panelStart),
+                                std::min (spanEnd, panelEnd), spanLight);
+            if (right < spanEnd)
+                composeSpillSpan (line, out.pixelStride, right, spanEnd, spanLight);
+        };
 
         // The row is composed around the parts opaque children hide.
         int from = start;
