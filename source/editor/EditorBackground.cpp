@@ -70,7 +70,18 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
         paintLitDetails (layer, light);
         litLayerLight = light;
     }
-    g.drawImageTransformed (litLayer, juce::AffineTransform::scale (1.0f / pixelScale));
+    {
+        // Opaque children cover parts of the window completely: the layer is not copied beneath them.
+        const juce::Graphics::ScopedSaveState unclipped (g);
+        for (const auto& hidden : litBackground.getHiddenAreas())
+        {
+            const auto area = hidden.transformedBy (layoutTransform);
+            g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+                static_cast<int> (std::ceil (area.getX())), static_cast<int> (std::ceil (area.getY())),
+                static_cast<int> (std::floor (area.getRight())), static_cast<int> (std::floor (area.getBottom()))));
+        }
+        g.drawImageTransformed (litLayer, juce::AffineTransform::scale (1.0f / pixelScale));
+    }
 
     // The lamp moves tick by tick and is drawn over the layer.
     const juce::Graphics::ScopedSaveState saved (g);

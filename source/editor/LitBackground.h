@@ -41,6 +41,9 @@ public:
 
     bool isPreparedFor (const juce::AffineTransform& toPixels, int width, int height) const noexcept;
 
+    // The prepared layout's areas hidden by opaque children, in the layout's coordinates.
+    const std::vector<juce::Rectangle<float>>& getHiddenAreas() const noexcept { return layout.hidden; }
+
     // The background lit by a glow level (0..1) of a colour, in an RGB image
     // of the prepared size; the image is reused by the next call.
     juce::Image compose (float glowLevel, juce::Colour glow);
