@@ -79,11 +79,14 @@ void composeSpillSpan (juce::uint8* line, int pixelStride, int start, int end, c
 {
     constexpr int stride = 8;
     const int t0 = l.towards[0], t1 = l.towards[1], t2 = l.towards[2];
+    // Each block's end is the next one's start: one square root per block.
+    int nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (start));
     for (int x0 = start; x0 < end; x0 += stride)
     {
         const int x1 = std::min (x0 + stride, end);
-        int a = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0));
-        const int aStep = (fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride)) - a) / stride;
+        int a = nextA;
+        nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride));
+        const int aStep = (nextA - a) / stride;
         auto* pixel = line + x0 * pixelStride;
         for (int x = x0; x < x1; ++x, a += aStep, pixel += pixelStride)
         {
@@ -99,13 +102,17 @@ void composeRowSpan (juce::uint8* line, int pixelStride, const juce::uint8* cove
                      int end, const SpanLight l)
 {
     constexpr int stride = 8;
+    int nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (start));
+    int nextG = fixedAlpha (l.panelPeak, l.panel.alphaAt (start));
     for (int x0 = start; x0 < end; x0 += stride)
     {
         const int x1 = std::min (x0 + stride, end);
-        int a = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0));
-        const int aStep = (fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride)) - a) / stride;
-        int g = fixedAlpha (l.panelPeak, l.panel.alphaAt (x0));
-        const int gStep = (fixedAlpha (l.panelPeak, l.panel.alphaAt (x0 + stride)) - g) / stride;
+        int a = nextA;
+        nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride));
+        const int aStep = (nextA - a) / stride;
+        int g = nextG;
+        nextG = fixedAlpha (l.panelPeak, l.panel.alphaAt (x0 + stride));
+        const int gStep = (nextG - g) / stride;
 
         for (int x = x0; x < x1; ++x, a += aStep, g += gStep)
         {
