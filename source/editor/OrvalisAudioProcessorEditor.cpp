@@ -278,17 +278,19 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
     const auto light = currentLight();
     const auto lamp = lampKey (lampLevel);
 
-    // The light reaches over the whole window, and drawing it anew is the
+    // The light reaches over much of the window, and drawing it anew is the
     // dearest part of a frame; it glides, so it moves on at most every third
-    // tick. The lamp has its own small area; the meters repaint themselves.
+    // tick, repainting what the old or the new light reaches. The lamp has its
+    // own small area; the meters repaint themselves.
     ticksSinceLightMoved = std::min (ticksSinceLightMoved + 1, lightTicks);
     if (light != shownLight && ticksSinceLightMoved >= lightTicks)
     {
+        repaintLayoutArea (
+            lightLayoutArea (shownLight).getUnion (lightLayoutArea (light)).getSmallestIntegerContainer());
         shownLight = light;
         ticksSinceLightMoved = 0;
-        repaint();
     }
-    else if (lamp != shownLamp)
+    if (lamp != shownLamp)
     {
         repaintLayoutArea (logoArea.expanded (6));
     }

@@ -57,6 +57,10 @@ public:
     // Where the lit background's parts are, in the layout's coordinates.
     LitBackground::Layout getBackgroundLayout() const;
 
+    // What the window's light shown now changes, in the window's coordinates:
+    // a new light repaints the union of its area and the old one's.
+    juce::Rectangle<int> getLightArea() const;
+
     void mouseDown (const juce::MouseEvent& e) override;
 
 private:
@@ -89,6 +93,7 @@ private:
         bool operator!= (const Light& other) const noexcept { return ! operator== (other); }
     };
     Light currentLight() const;
+    juce::Rectangle<float> lightLayoutArea (const Light& light) const;
 
     // The colour bytes the logo's lamp is drawn with; equal keys draw identical logos.
     static juce::uint32 lampKey (float lamp) noexcept;
