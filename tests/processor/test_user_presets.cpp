@@ -54,8 +54,10 @@ protected:
         return captureSettings (processor);
     }
 
-    const juce::File root =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvalis-presets", "");
+    // A name of its own: ctest runs each case as a process of its own, side by
+    // side, and a "free" name looked up by two of them at once is the same name.
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("orvalis-presets-" + juce::Uuid().toString());
     const juce::File folder = root.getChildFile ("Presets");
     const UserPresets presets { folder };
 };
