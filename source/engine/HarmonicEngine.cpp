@@ -118,6 +118,7 @@ void HarmonicEngine::prepare (double rate, int channelCount)
     silkCoeff4x = onePoleCoefficient (4.0 * sampleRate, silkFrequencyHz);
 
     pathFadeSamples = std::max (1, static_cast<int> (std::lround (sampleRate * pathFadeSeconds)));
+    dryCrossfade.prepare (sampleRate);
 
     const auto rumble = designTubeEqRumble (sampleRate);
     for (auto& ch : channelPairs)
@@ -126,6 +127,7 @@ void HarmonicEngine::prepare (double rate, int channelCount)
         ch.gen4x.design (4.0 * sampleRate);
         ch.oversampler.clear();
         ch.plainInput.clear();
+        ch.dryInput.clear();
         ch.eqRumble.setCoefficients (rumble);
         ch.eqRumble.clear();
         ch.eqLowShelf.clear();
@@ -145,6 +147,7 @@ void HarmonicEngine::reset()
         ch.gen1x.clear();
         ch.gen4x.clear();
         ch.plainInput.clear();
+        ch.dryInput.clear();
         ch.eqRumble.clear();
         ch.eqLowShelf.clear();
         ch.eqHighShelf.clear();
@@ -216,6 +219,7 @@ void HarmonicEngine::snapToTargets (const BlockTargets& t, const EngineParameter
     groupControlsHeld = false;
     rumbleMix = eqAmount > tubeEqRumbleThreshold ? 1.0 : 0.0;
     updateTubeEq (eqAmount, false);
+    dryCrossfade.snapTo (t.mix);
 
     // Every memory is clear here (prepare or reset), so the paths start
     // where the targets say without a fade.
@@ -405,6 +409,15 @@ inline Double2 HarmonicEngine::applyTubeEq (ChannelPairState& ch, Double2 y) con
     return ch.eqHighShelf.process (ch.eqLowShelf.process (y));
 }
 
+inline Double2 HarmonicEngine::delayedDry (const ChannelPairState& ch) const noexcept
+{
+    // During an oversampling switch the processed signal's delay glides with
+    // the host-rate path's; otherwise it is the latency, a whole number of samples.
+    if (oversamplingFade.active)
+        return ch.dryInput.read (oversamplingFade.step().plainDelay);
+    return ch.dryInput.tap (oversampledPath ? oversamplerDelaySamples : 0);
+}
+
 bool HarmonicEngine::tubeEqSteadyOver (int start, int count) const noexcept
 {
     if (lowShelfGlide.remaining != 0)
@@ -547,6 +560,8 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
             updateTubeEq (eqAmount, true);
         const bool eqOn = stepTubeEq (eqAmount);
         updateShaperControls (plainControls, oversampledControls);
+        dryCrossfade.advance (t.mix, mix);
+        const bool dryHeard = ! dryCrossfade.isSilent();
 
         double sums[5] = {};
         for (int first = 0; first < active; first += 2)
@@ -555,9 +570,13 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
             const bool paired = first + 1 < active;
 
             Double2 parts[5];
-            Double2 y = harmonicStage (ch, readPair (io, first, paired, i), plainControls, oversampledControls, parts);
+            const Double2 x = readPair (io, first, paired, i);
+            ch.dryInput.push (x);
+            Double2 y = harmonicStage (ch, x, plainControls, oversampledControls, parts);
             if (eqOn)
                 y = applyTubeEq (ch, y);
+            if (dryHeard)
+                y = dryCrossfade.blend (y, delayedDry (ch));
             writePair (io, first, paired, i, y * gain);
 
             if (analysisActive)
@@ -605,16 +624,21 @@ void HarmonicEngine::processGroup (float* const* io, int active, int start, int 
     {
         auto& ch = channelPairs[static_cast<size_t> (first / 2)];
         const bool paired = first + 1 < active;
-        Double2 x[samplesPerGroup];
+        auto& x = ch.groupInput;
         if (fullGroup && paired)
             readPairGroup (io, first, start, x);
         else
             for (int j = 0; j < count; ++j)
                 x[j] = readPair (io, first, paired, start + j);
+        for (int j = 0; j < count; ++j)
+            ch.dryInput.push (x[j]);
         kernels->runPlainSamples (ch.gen1x, x, groupControls, count, ch.groupOutput, ch.groupParts);
     }
 
-    if (steady && tubeEqSteadyOver (start, count))
+    // At the host rate with no switch fading, the processed signal has no
+    // delay, so the dry signal is the group's input itself.
+    const bool dryOnly = dryCrossfade.dryOnlyNext (t.mix, mix);
+    if (steady && tubeEqSteadyOver (start, count) && (dryOnly || dryCrossfade.processedOnlyNext (t.mix, mix)))
     {
         const bool eqOn = eqRunning;
         const Double2 g = gain;
@@ -624,9 +648,10 @@ void HarmonicEngine::processGroup (float* const* io, int active, int start, int 
             const bool paired = first + 1 < active;
             if (eqOn)
                 applyTubeEqToGroup (ch, count);
+            const auto& heard = dryOnly ? ch.groupInput : ch.groupOutput;
             Double2 y[samplesPerGroup];
             for (int j = 0; j < count; ++j)
-                y[j] = ch.groupOutput[j] * g;
+                y[j] = heard[j] * g;
             if (fullGroup && paired)
                 writePairGroup (io, first, start, y);
             else
@@ -655,6 +680,8 @@ void HarmonicEngine::processGroup (float* const* io, int active, int start, int 
         if (i % eqUpdateInterval == 0)
             updateTubeEq (groupEqAmounts[j], true);
         const bool eqOn = stepTubeEq (groupEqAmounts[j]);
+        dryCrossfade.advance (t.mix, groupControls[j].mix);
+        const bool dryHeard = ! dryCrossfade.isSilent();
 
         double sums[5] = {};
         for (int first = 0; first < active; first += 2)
@@ -664,6 +691,8 @@ void HarmonicEngine::processGroup (float* const* io, int active, int start, int 
             Double2 y = ch.groupOutput[j];
             if (eqOn)
                 y = applyTubeEq (ch, y);
+            if (dryHeard)
+                y = dryCrossfade.blend (y, ch.groupInput[j]);
             writePair (io, first, paired, i, y * groupGains[j]);
 
             if (analysis != nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DryCrossfade.h"
 #include "EngineParameters.h"
 #include "FilterElements.h"
 #include "HalfbandOversampler.h"
@@ -63,10 +64,13 @@ private:
         HarmonicState gen1x;
         HarmonicState gen4x;
         InputDelay plainInput; // only used while oversampling is switched
+        InputDelay dryInput;   // the input history the dry crossfade reads
         BiquadPair eqRumble, eqLowShelf, eqHighShelf;
 
         // The harmonic stage's output and analysis parts for the samples of
-        // the group in progress, until the tube EQ and the output take them.
+        // the group in progress, until the tube EQ and the output take them,
+        // and the group's input for the dry crossfade.
+        Double2 groupInput[samplesPerGroup];
         Double2 groupOutput[samplesPerGroup];
         Double2 groupParts[samplesPerGroup][5];
     };
@@ -113,6 +117,8 @@ private:
                        float* const* analysis) noexcept;
 
     Double2 applyTubeEq (ChannelPairState& ch, Double2 y) const noexcept;
+    // The input delayed as far as the processed signal is at this sample.
+    Double2 delayedDry (const ChannelPairState& ch) const noexcept;
     void advanceTransitions() noexcept;
     void moveTransitions() noexcept;
 
@@ -162,6 +168,8 @@ private:
     int pathFadeSamples = 480;
     OversamplingFade oversamplingFade;
     ModeFade modeFade;
+
+    DryCrossfade dryCrossfade;
 
     const HarmonicKernels* kernels = &harmonicKernels (preferredSimdPath());
 
