@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orvalis
 {
@@ -23,11 +24,30 @@ public:
     // from there the crossfade changes the sound by less than the glide did.
     static constexpr double mixGlideOverBelow = 1e-3;
 
-    void prepare (double sampleRate) noexcept
+    void prepare (double sampleRate, int numPairs)
     {
         // As long as the host bypass's fade, so both sound alike.
         constexpr double fadeSeconds = 0.02;
         step = 1.0 / std::max (1.0, std::round (fadeSeconds * sampleRate));
+        history.resize (static_cast<size_t> (numPairs));
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        for (auto& h : history)
+            h.clear();
+    }
+
+    // Every input sample of a pair goes into its history.
+    void push (int pair, Double2 x) noexcept { history[static_cast<size_t> (pair)].push (x); }
+
+    // A pair's input delay samples before the one newer samples before the
+    // newest; a delay that is not whole is read between samples.
+    Double2 delayed (int pair, double delay, bool whole, int newer) const noexcept
+    {
+        const auto& h = history[static_cast<size_t> (pair)];
+        return whole ? h.tap (static_cast<int> (delay) + newer) : h.read (delay);
     }
 
     // At the start of playback there is nothing to fade from.
@@ -74,6 +94,8 @@ private:
     // 0 = processed, 1 = dry; the fade follows a raised cosine of it.
     double amount = 0.0;
     double step = 1.0 / 960.0;
+
+    std::vector<InputDelay> history;
 };
 
 } // namespace orvalis
