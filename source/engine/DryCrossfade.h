@@ -33,13 +33,30 @@ public:
         reset();
     }
 
+    // The history is cleared: what came before is silence.
     void reset() noexcept
     {
         for (auto& h : history)
             h.clear();
+        recording = true;
     }
 
-    // Every input sample of a pair goes into its history.
+    // At the start of a block: the input is kept only while the dry signal is
+    // heard or may soon be. The crossfade toward it starts thousands of
+    // samples after the mix target has become 0, so a history restarted from
+    // silence then is long full of the input.
+    void beginBlock (double mixTarget) noexcept
+    {
+        const bool needed = mixTarget == 0.0 || amount > 0.0;
+        if (needed && ! recording)
+            reset();
+        recording = needed;
+    }
+
+    // False while the output is the processed signal and stays so this block.
+    bool isRecording() const noexcept { return recording; }
+
+    // Each input sample of a pair goes into its history while recording.
     void push (int pair, Double2 x) noexcept { history[static_cast<size_t> (pair)].push (x); }
 
     // A pair's input delay samples before the one newer samples before the
@@ -96,6 +113,7 @@ private:
     double step = 1.0 / 960.0;
 
     std::vector<InputDelay> history;
+    bool recording = true;
 };
 
 } // namespace orvalis

@@ -152,6 +152,8 @@ void HarmonicEngine::process (float* const* io, int channelCount, int numSamples
         snapToTargets (t, p);
         snapSmoothers = false;
     }
+    smoothers.beginBlock (t);
+    dryCrossfade.beginBlock (t.mix);
     paths.beginBlock (p);
 
     const bool analysisActive = analysis != nullptr
@@ -182,15 +184,15 @@ inline void HarmonicEngine::runSamples (float* const* io, int active, int start,
 {
     // One sample unless grouped: known here, so the loops below vanish.
     const int n = grouped ? count : 1;
-    const bool steady = smoothers.settledOn (t);
+    const bool steady = smoothers.isSettled();
     SampleValues values[samplesPerGroup];
-    stepSmoothers (t, n, grouped, steady, values);
+    stepSmoothers (n, grouped, steady, values);
     runHarmonicStage (io, active, start, n, grouped);
     runOutputStages (active, start, n, steady, t.mix, values);
     write (io, active, start, n, values, analysis);
 }
 
-inline void HarmonicEngine::stepSmoothers (const SmootherTargets& t, int count, bool grouped, bool steady,
+inline void HarmonicEngine::stepSmoothers (int count, bool grouped, bool steady,
                                            SampleValues (&values)[samplesPerGroup]) noexcept
 {
     // With the smoothers settled every sample of a group has the same
@@ -204,10 +206,9 @@ inline void HarmonicEngine::stepSmoothers (const SmootherTargets& t, int count, 
 
     for (int j = 0; j < count; ++j)
     {
-        if (! steady)
-            smoothers.step (t);
+        smoothers.step();
         const auto& v = smoothers.current();
-        paths.updateControls (v);
+        paths.updateControls (v, steady);
         if (grouped)
             groupControls[j] = paths.hostRateControls();
         values[j] = { v.eqAmount, v.gain, v.mix };
@@ -228,8 +229,9 @@ inline void HarmonicEngine::runHarmonicStage (const float* const* io, int active
         else
             for (int j = 0; j < count; ++j)
                 s.input[j] = readPair (io, first, paired, start + j);
-        for (int j = 0; j < count; ++j)
-            dryCrossfade.push (pair, s.input[j]);
+        if (dryCrossfade.isRecording())
+            for (int j = 0; j < count; ++j)
+                dryCrossfade.push (pair, s.input[j]);
 
         if (grouped)
             paths.runGroup (pair, s.input, groupControls, count, s.output, s.parts);
@@ -243,10 +245,12 @@ inline void HarmonicEngine::runOutputStages (int active, int start, int count, b
 {
     // A group in which nothing in the tube EQ or the crossfade moves runs the
     // EQ filter by filter.
+    // While not recording, the output is the processed signal all block.
     const double mix = values[0].mix;
-    const bool dryOnly = dryCrossfade.dryOnlyNext (mixTarget, mix);
-    if (count > 1 && steady && tubeEq.steadyOver (start, count, values[0].eqAmount)
-        && (dryOnly || dryCrossfade.processedOnlyNext (mixTarget, mix)))
+    const bool recording = dryCrossfade.isRecording();
+    const bool dryOnly = recording && dryCrossfade.dryOnlyNext (mixTarget, mix);
+    if (count > 1 && steady && (! recording || dryOnly || dryCrossfade.processedOnlyNext (mixTarget, mix))
+        && tubeEq.steadyOver (start, count, values[0].eqAmount))
     {
         const bool eqOn = tubeEq.isOn();
         for (int first = 0; first < active; first += 2)
@@ -266,7 +270,8 @@ inline void HarmonicEngine::runOutputStages (int active, int start, int count, b
     for (int j = 0; j < count; ++j)
     {
         const bool eqOn = tubeEq.step (start + j, values[j].eqAmount);
-        dryCrossfade.advance (mixTarget, values[j].mix);
+        if (recording)
+            dryCrossfade.advance (mixTarget, values[j].mix);
         const bool dryHeard = ! dryCrossfade.isSilent();
         for (int first = 0; first < active; first += 2)
         {

@@ -83,8 +83,7 @@ private:
     template <bool grouped>
     void runSamples (float* const* io, int active, int start, int count, const SmootherTargets& t,
                      float* const* analysis) noexcept;
-    void stepSmoothers (const SmootherTargets& t, int count, bool grouped, bool steady,
-                        SampleValues (&values)[samplesPerGroup]) noexcept;
+    void stepSmoothers (int count, bool grouped, bool steady, SampleValues (&values)[samplesPerGroup]) noexcept;
     void runHarmonicStage (const float* const* io, int active, int start, int count, bool grouped) noexcept;
     void runOutputStages (int active, int start, int count, bool steady, double mixTarget,
                           const SampleValues (&values)[samplesPerGroup]) noexcept;

@@ -41,32 +41,41 @@ public:
     void snapTo (const SmootherTargets& t) noexcept
     {
         values = t;
-        settled = false;
+        settled = settledOnBlock = false;
     }
 
-    // One step toward the targets unless the values have settled on them.
-    void step (const SmootherTargets& t) noexcept
+    // The targets of a block: whether the values already rest on them is
+    // checked here once, not at every step.
+    void beginBlock (const SmootherTargets& t) noexcept
     {
-        if (settledOn (t))
+        targets = t;
+        settledOnBlock = settled && sameTargets (t, settledTargets);
+    }
+
+    // One step toward the block's targets unless the values have settled on them.
+    void step() noexcept
+    {
+        if (settledOnBlock)
             return;
-        settled = ! advance (t);
+        settled = settledOnBlock = ! advance (targets);
         if (settled)
-            settledTargets = t;
+            settledTargets = targets;
     }
 
-    // A step only sees its target through target - current, which is the same
-    // for targets that compare equal, so equal values (even 0 and -0) step alike.
-    bool settledOn (const SmootherTargets& t) const noexcept
-    {
-        const auto& s = settledTargets;
-        return settled && t.weights.w2 == s.weights.w2 && t.weights.w3 == s.weights.w3
-               && t.weights.w4 == s.weights.w4 && t.weights.w5 == s.weights.w5 && t.mix == s.mix && t.gain == s.gain
-               && t.gainCompensation == s.gainCompensation && t.eqAmount == s.eqAmount;
-    }
+    bool isSettled() const noexcept { return settledOnBlock; }
 
     const SmootherTargets& current() const noexcept { return values; }
 
 private:
+    // A step only sees its target through target - current, which is the same
+    // for targets that compare equal, so equal values (even 0 and -0) step alike.
+    static bool sameTargets (const SmootherTargets& t, const SmootherTargets& s) noexcept
+    {
+        return t.weights.w2 == s.weights.w2 && t.weights.w3 == s.weights.w3 && t.weights.w4 == s.weights.w4
+               && t.weights.w5 == s.weights.w5 && t.mix == s.mix && t.gain == s.gain
+               && t.gainCompensation == s.gainCompensation && t.eqAmount == s.eqAmount;
+    }
+
     // False when the step changed none of the values.
     bool advance (const SmootherTargets& t) noexcept
     {
@@ -99,6 +108,9 @@ private:
     // the steps are skipped until a target moves.
     bool settled = false;
     SmootherTargets settledTargets {};
+
+    SmootherTargets targets {};
+    bool settledOnBlock = false;
 };
 
 } // namespace orvalis

@@ -50,6 +50,7 @@ void PathSwitcher::snapTo (const EngineParameters& p) noexcept
     antiImdPath = p.antiImd;
     oversamplingFade.active = false;
     modeFade.active = false;
+    controlsCurrent = false;
 }
 
 void PathSwitcher::beginBlock (const EngineParameters& p) noexcept
@@ -83,8 +84,8 @@ void PathSwitcher::beginBlock (const EngineParameters& p) noexcept
 
     // The mode share is set here for the whole block; a mode fade sets it
     // sample by sample and ends on exactly 0 or 1.
-    plainControls = ShaperControls();
-    oversampledControls = ShaperControls();
+    if (oversamplingFade.active || modeFade.active)
+        controlsCurrent = false;
     plainControls.envCoeff = envCoeff1x;
     plainControls.silkCoeff = silkCoeff1x;
     oversampledControls.envCoeff = envCoeff4x;

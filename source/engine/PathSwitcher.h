@@ -38,9 +38,13 @@ public:
         return ! oversampledPath && ! oversamplingFade.active && ! modeFade.active;
     }
 
-    // The controls of this sample from the smoothed values.
-    void updateControls (const SmootherTargets& smoothed) noexcept
+    // The controls of this sample from the smoothed values; settled: they are
+    // those of the sample before.
+    void updateControls (const SmootherTargets& smoothed, bool settled) noexcept
     {
+        if (settled && controlsCurrent)
+            return;
+
         const bool blending = modeFade.active;
         const double share = blending ? modeFade.antiImdShare() : 0.0;
         const auto update = [&smoothed, blending, share] (ShaperControls& c)
@@ -58,6 +62,7 @@ public:
             update (plainControls);
         if (switching || oversampledPath)
             update (oversampledControls);
+        controlsCurrent = settled && ! switching && ! blending;
     }
 
     const ShaperControls& hostRateControls() const noexcept { return plainControls; }
@@ -117,8 +122,10 @@ private:
     OversamplingFade oversamplingFade;
     ModeFade modeFade;
 
-    // One set of controls per rate.
+    // One set of controls per rate; current while they need no update until
+    // a smoothed value moves or a fade begins.
     ShaperControls plainControls, oversampledControls;
+    bool controlsCurrent = false;
     double envCoeff1x = 0.001, envCoeff4x = 0.00025, silkCoeff1x = 0.4, silkCoeff4x = 0.12;
 
     const HarmonicKernels* kernels = &harmonicKernels (preferredSimdPath());

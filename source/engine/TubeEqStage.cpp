@@ -102,18 +102,4 @@ bool TubeEqStage::move (double amount, double rumbleTarget) noexcept
     return on;
 }
 
-bool TubeEqStage::steadyOver (int index, int count, double amount) const noexcept
-{
-    if (lowShelfGlide.remaining != 0)
-        return false;
-    const double rumbleTarget = amount > tubeEqRumbleThreshold ? 1.0 : 0.0;
-    const bool on = amount > tubeEqMinimumAmount || rumbleMix > 0.0;
-    if (rumbleMix != rumbleTarget || on != running)
-        return false;
-
-    // A redesign due inside the span would start a glide.
-    const int nextUpdate = (index + updateInterval - 1) / updateInterval * updateInterval;
-    return nextUpdate >= index + count || std::abs (amount - lastAmount) < tubeEqMinimumAmount;
-}
-
 } // namespace orvalis

@@ -3,6 +3,7 @@
 #include "FilterElements.h"
 #include "TubeEq.h"
 
+#include <cmath>
 #include <vector>
 
 namespace orvalis
@@ -40,7 +41,19 @@ public:
 
     // True while neither the designs nor the switches can change over the
     // next count samples from index at this amount: step would do nothing.
-    bool steadyOver (int index, int count, double amount) const noexcept;
+    bool steadyOver (int index, int count, double amount) const noexcept
+    {
+        if (lowShelfGlide.remaining != 0)
+            return false;
+        const double rumbleTarget = amount > tubeEqRumbleThreshold ? 1.0 : 0.0;
+        const bool on = amount > tubeEqMinimumAmount || rumbleMix > 0.0;
+        if (rumbleMix != rumbleTarget || on != running)
+            return false;
+
+        // A redesign due inside the span would start a glide.
+        const int nextUpdate = (index + updateInterval - 1) / updateInterval * updateInterval;
+        return nextUpdate >= index + count || std::abs (amount - lastAmount) < tubeEqMinimumAmount;
+    }
 
     bool isOn() const noexcept { return running; }
 
