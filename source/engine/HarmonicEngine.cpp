@@ -40,34 +40,18 @@ inline void writePair (float* const* io, int first, bool paired, int i, Double2 
 // the same input check as readPair.
 inline void readPairGroup (const float* const* io, int first, int start, Double2 (&x)[4]) noexcept
 {
-    const __m128 a = _mm_loadu_ps (io[first] + start);
-    const __m128 b = _mm_loadu_ps (io[first + 1] + start);
-    const __m128d limit = _mm_set1_pd (largestValidInput);
-    const __m128d sign = _mm_set1_pd (-0.0);
-    const auto valid = [limit, sign] (__m128d v)
-    { return Double2 (_mm_and_pd (v, _mm_cmple_pd (_mm_andnot_pd (sign, v), limit))); };
-    const __m128 low = _mm_unpacklo_ps (a, b);
-    const __m128 high = _mm_unpackhi_ps (a, b);
-    x[0] = valid (_mm_cvtps_pd (low));
-    x[1] = valid (_mm_cvtps_pd (_mm_movehl_ps (low, low)));
-    x[2] = valid (_mm_cvtps_pd (high));
-    x[3] = valid (_mm_cvtps_pd (_mm_movehl_ps (high, high)));
-}
-
-inline __m128 toFloatPair (Double2 y) noexcept
-{
-    const __m128d tiny = _mm_cmplt_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), y.v), _mm_set1_pd (1e-20));
-    return _mm_cvtpd_ps (_mm_andnot_pd (tiny, y.v));
+    loadPairs (io[first] + start, io[first + 1] + start, x);
+    for (auto& v : x)
+        v = keepWhereAtMost (v, abs (v), largestValidInput);
 }
 
 inline void writePairGroup (float* const* io, int first, int start, const Double2 (&y)[4]) noexcept
 {
-    const __m128 low = _mm_movelh_ps (toFloatPair (y[0]), toFloatPair (y[1]));
-    const __m128 high = _mm_movelh_ps (toFloatPair (y[2]), toFloatPair (y[3]));
-    _mm_storeu_ps (io[first] + start, _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0)));
-    _mm_storeu_ps (io[first + 1] + start, _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1)));
+    Double2 flushed[4];
+    for (int j = 0; j < 4; ++j)
+        flushed[j] = zeroWhereBelow (y[j], abs (y[j]), 1e-20);
+    storePairs (flushed, io[first] + start, io[first + 1] + start);
 }
-
 } // namespace
 
 void HarmonicEngine::AtomicParameters::store (const EngineParameters& p) noexcept
