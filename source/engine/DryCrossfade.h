@@ -39,25 +39,31 @@ public:
         for (auto& h : history)
             h.clear();
         recording = true;
+        unfilled = 0;
     }
 
     // At the start of a block: the input is kept only while the dry signal is
-    // heard or may soon be. The crossfade toward it starts thousands of
-    // samples after the mix target has become 0, so a history restarted from
-    // silence then is long full of the input.
+    // heard or may soon be. A history that starts again holds nothing true
+    // until it has been filled, so the crossfade waits for that.
     void beginBlock (double mixTarget) noexcept
     {
         const bool needed = mixTarget == 0.0 || amount > 0.0;
         if (needed && ! recording)
-            reset();
+        {
+            for (auto& h : history)
+                h.clear();
+            unfilled = InputDelay::size;
+        }
         recording = needed;
     }
 
     // False while the output is the processed signal and stays so this block.
     bool isRecording() const noexcept { return recording; }
 
-    // Each input sample of a pair goes into its history while recording.
+    // Each input sample of a pair goes into its history while recording; then
+    // the count of samples every pair has taken.
     void push (int pair, Double2 x) noexcept { history[static_cast<size_t> (pair)].push (x); }
+    void pushed (int count) noexcept { unfilled = std::max (0, unfilled - count); }
 
     // A pair's input delay samples before the one newer samples before the
     // newest; a delay that is not whole is read between samples.
@@ -103,9 +109,9 @@ public:
     bool isSilent() const noexcept { return amount <= 0.0; }
 
 private:
-    static bool towardDry (double mixTarget, double mix) noexcept
+    bool towardDry (double mixTarget, double mix) const noexcept
     {
-        return mixTarget == 0.0 && mix <= mixGlideOverBelow;
+        return mixTarget == 0.0 && mix <= mixGlideOverBelow && unfilled == 0;
     }
 
     // 0 = processed, 1 = dry; the fade follows a raised cosine of it.
@@ -114,6 +120,7 @@ private:
 
     std::vector<InputDelay> history;
     bool recording = true;
+    int unfilled = 0; // samples until the history holds the input only
 };
 
 } // namespace orvalis

@@ -222,6 +222,8 @@ inline void HarmonicEngine::runHarmonicStage (const float* const* io, int active
         else
             s.output[0] = paths.run (pair, s.input[0], s.parts[0]);
     }
+    if (dryCrossfade.isRecording())
+        dryCrossfade.pushed (count);
 }
 
 inline void HarmonicEngine::runOutputStages (int active, int start, int count, bool steady, double mixTarget,
