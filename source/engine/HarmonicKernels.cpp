@@ -58,8 +58,12 @@ bool isSimdPathSupported (SimdPath path) noexcept
 {
     if (path == SimdPath::sse2)
         return true;
+#if defined(__x86_64__) || defined(_M_X64)
     // The compiler's check includes the system's support for the wide registers.
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
 }
 
 SimdPath preferredSimdPath() noexcept
@@ -76,7 +80,13 @@ SimdPath preferredSimdPath() noexcept
 
 const HarmonicKernels& harmonicKernels (SimdPath path) noexcept
 {
-    return path == SimdPath::avx2 && isSimdPathSupported (path) ? avx2::kernels : sse2::kernels;
+#if defined(__x86_64__) || defined(_M_X64)
+    if (path == SimdPath::avx2 && isSimdPathSupported (path))
+        return avx2::kernels;
+#else
+    (void)path;
+#endif
+    return sse2::kernels;
 }
 
 } // namespace orvalis

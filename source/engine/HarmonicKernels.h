@@ -6,9 +6,10 @@
 namespace orvalis
 {
 
-// The instruction sets the harmonic stage is built for. SSE2 runs on every
-// x86-64 processor; AVX2 with FMA also runs the independent parts of one
-// channel pair (the two chains of a half-band stage, the two sides of a
+// The instruction sets the harmonic stage is built for. The two-lane kernels
+// (named for SSE2, which every x86-64 processor has; on 64-bit ARM they run on
+// NEON) run everywhere; on x86-64, AVX2 with FMA also runs the independent
+// parts of one channel pair (the two chains of a half-band stage, the two sides of a
 // crossover split, the band generators, the silk filters) side by side in
 // 4-wide registers.
 enum class SimdPath
@@ -47,9 +48,11 @@ namespace sse2
 extern const HarmonicKernels kernels;
 }
 
+#if defined(__x86_64__) || defined(_M_X64)
 namespace avx2
 {
 extern const HarmonicKernels kernels;
 }
+#endif
 
 } // namespace orvalis

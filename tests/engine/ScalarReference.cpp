@@ -263,6 +263,7 @@ void Engine::prepare (double rate, int channelCount)
     silk1x = onePoleCoefficient (sampleRate, 4200.0);
     silk4x = onePoleCoefficient (4.0 * sampleRate, 4200.0);
     fadeLength = std::max (1, static_cast<int> (std::lround (sampleRate * 0.010)));
+    dryStep = 1.0 / std::max (1.0, std::round (sampleRate * 0.02));
     for (auto& ch : channels)
     {
         ch.gen1x.design (sampleRate);
@@ -399,6 +400,7 @@ void Engine::process (float* const* io, int channelCount, int numSamples, float*
         onAntiImd = p.antiImd;
         osFade = modeFade = -1;
         updateTubeEq (eqAmount, false);
+        dryAmount = mixTarget == 0.0 ? 1.0 : 0.0;
         snap = false;
     }
     startSwitches();
@@ -465,6 +467,12 @@ void Engine::process (float* const* io, int channelCount, int numSamples, float*
         }
         eqWasOn = eqOn;
 
+        // Toward the delayed input once the mix has glided 60 dB down to 0.
+        if (mixTarget == 0.0 && mix <= 1e-3)
+            dryAmount = std::min (1.0, dryAmount + dryStep);
+        else
+            dryAmount = std::max (0.0, dryAmount - dryStep);
+
         const double share = modeFade < 0 ? (onAntiImd ? 1.0 : 0.0)
                                           : (modeTowardAntiImd ? raisedCosine ((modeFade + 1.0) / fadeLength)
                                                                : 1.0 - raisedCosine ((modeFade + 1.0) / fadeLength));
@@ -499,6 +507,8 @@ void Engine::process (float* const* io, int channelCount, int numSamples, float*
             double x = io[j][i];
             if (! (std::abs (x) <= largestValidInput))
                 x = 0.0;
+            std::copy_backward (std::begin (ch.dryHistory), std::end (ch.dryHistory) - 1, std::end (ch.dryHistory));
+            ch.dryHistory[0] = x;
 
             double plain = 0.0, plainParts[5] = {};
             if (run1x)
@@ -558,6 +568,12 @@ void Engine::process (float* const* io, int channelCount, int numSamples, float*
                 else if (rumbleMix > 0.0)
                     y = y + (ch.eqRumble.process (y) - y) * rumbleMix;
                 y = ch.eqHighShelf.process (ch.eqLowShelf.process (y));
+            }
+            if (dryAmount > 0.0)
+            {
+                // The input delayed as far as the processed signal is.
+                const double dry = osFade >= 0 ? readDelayed (ch.dryHistory, delay) : ch.dryHistory[on4x ? 5 : 0];
+                y = dryAmount >= 1.0 ? dry : y + (dry - y) * raisedCosine (dryAmount);
             }
             y *= gain;
             io[j][i] = static_cast<float> (std::abs (y) < 1e-20 ? 0.0 : y);

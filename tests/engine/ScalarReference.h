@@ -72,7 +72,8 @@ private:
     {
         Oversampler os;
         HarmonicState gen1x, gen4x;
-        double history[8] {}; // host-rate input while oversampling is switched, newest first
+        double history[8] {};    // host-rate input while oversampling is switched, newest first
+        double dryHistory[8] {}; // every input sample, newest first
         Biquad eqRumble, eqLowShelf, eqHighShelf;
     };
 
@@ -97,6 +98,9 @@ private:
     int fadeLength = 480;
     int osFade = -1, modeFade = -1;
     bool osToward4x = false, modeTowardAntiImd = false;
+
+    // Power off and mix 0: 0 = processed, 1 = the delayed input alone.
+    double dryAmount = 0.0, dryStep = 1.0 / 960.0;
     std::vector<Channel> channels;
 };
 

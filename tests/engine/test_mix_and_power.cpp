@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvalis::test
 {
@@ -49,6 +51,114 @@ INSTANTIATE_TEST_SUITE_P (Cases, DryPath,
                                              IdentityCase { "PowerOff", false, true, 1.0f },
                                              IdentityCase { "PowerOffAntiImd", true, true, 1.0f }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// Pink noise: white noise through Kellet's economy filter (about -3 dB per
+// octave), scaled to a -12 dBFS peak region.
+std::vector<float> makePinkNoise (std::size_t length, unsigned seed)
+{
+    const auto white = makeNoise (0.25, length, seed);
+    std::vector<float> pink (length);
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+    for (std::size_t n = 0; n < length; ++n)
+    {
+        b0 = 0.99765 * b0 + white[n] * 0.0990460;
+        b1 = 0.96300 * b1 + white[n] * 0.2965164;
+        b2 = 0.57000 * b2 + white[n] * 1.0526913;
+        pink[n] = static_cast<float> (0.25 * (b0 + b1 + b2 + white[n] * 0.1848));
+    }
+    return pink;
+}
+
+std::vector<float> makeImpulseTrain (std::size_t length)
+{
+    std::vector<float> train (length, 0.0f);
+    for (std::size_t n = 0; n < length; n += 331)
+        train[n] = n % 662 == 0 ? 0.9f : -0.6f;
+    return train;
+}
+
+struct ExactDryCase
+{
+    const char* name;
+    // Applied to the defaults at the start, after 0.5 s and after 1 s.
+    std::vector<void (*) (EngineParameters&)> changes;
+    int delay; // the latency reported at the end, which the output must show
+};
+
+void powerOff (EngineParameters& p) { p.bypassed = true; }
+void powerOn (EngineParameters& p) { p.bypassed = false; }
+void mixZero (EngineParameters& p) { p.mix = 0.0f; }
+void oversamplingOff (EngineParameters& p) { p.oversample4x = false; }
+void antiImdOff (EngineParameters& p) { p.antiImd = false; }
+void nothing (EngineParameters&) {}
+
+class ExactDry : public ::testing::TestWithParam<ExactDryCase>
+{
+};
+
+// Once the fade has ended the output is the input delayed by the latency, to
+// the bit, whatever ran before and whichever path the processed signal takes.
+TEST_P (ExactDry, OutputIsTheDelayedInputOnceTheFadeHasEnded)
+{
+    const auto& c = GetParam();
+    constexpr std::size_t segment = 24000;
+    constexpr std::size_t settled = 9600; // the mix glide, the crossfade and any path switch are over
+    const std::size_t length = segment * c.changes.size();
+
+    const std::pair<const char*, std::vector<float>> signals[] = {
+        { "white noise", makeNoise (0.25, length, 11) },
+        { "pink noise", makePinkNoise (length, 12) },
+        { "impulse train", makeImpulseTrain (length) },
+    };
+    for (const auto& [signalName, in] : signals)
+    {
+        EngineParameters p;
+        HarmonicEngine engine;
+        std::vector<float> out;
+        for (std::size_t k = 0; k < c.changes.size(); ++k)
+        {
+            c.changes[k](p);
+            engine.setParameters (p);
+            if (k == 0)
+                engine.prepare (testRate, 2);
+            std::vector<std::vector<float>> s (2,
+                                               std::vector<float> (in.begin() + static_cast<long> (k * segment),
+                                                                   in.begin() + static_cast<long> ((k + 1) * segment)));
+            runBlocks (engine, s, 512);
+            ASSERT_EQ (s[0], s[1]);
+            out.insert (out.end(), s[0].begin(), s[0].end());
+        }
+        ASSERT_EQ (engine.getLatencySamples(), c.delay);
+
+        std::size_t mismatches = 0, first = length;
+        for (std::size_t n = length - segment + settled; n < length; ++n)
+            if (out[n] != in[n - static_cast<std::size_t> (c.delay)])
+            {
+                ++mismatches;
+                first = std::min (first, n);
+            }
+        EXPECT_EQ (mismatches, 0u) << c.name << ", " << signalName << ", first at sample " << first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ExactDry,
+    ::testing::Values (ExactDryCase { "PowerOff4x", { nothing, powerOff }, 5 },
+                       ExactDryCase { "MixZero4x", { nothing, mixZero }, 5 },
+                       ExactDryCase { "PowerOff1x", { oversamplingOff, powerOff }, 0 },
+                       ExactDryCase { "MixZero1xFullBand",
+                                      { oversamplingOff, [] (EngineParameters& p)
+                                        {
+    antiImdOff (p);
+    mixZero (p);
+                                       } },
+                                      0 },
+                       ExactDryCase { "PowerOffThenOversamplingOff", { nothing, powerOff, oversamplingOff }, 0 },
+                       ExactDryCase { "MixZeroThenOversamplingOn",
+                                      { oversamplingOff, mixZero, [] (EngineParameters& p) { p.oversample4x = true; } },
+                                      5 },
+                       ExactDryCase { "PowerOffOnOff", { powerOff, powerOn, powerOff }, 5 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Power off half-way: the output glides back to the input over the 15 ms
 // smoother, while the harmonic stage keeps running underneath.

@@ -128,16 +128,16 @@ std::uint64_t fingerprint (SimdPath path, int switches)
     return hash;
 }
 
-// Recorded from the engine before the host-rate path skipped settled
-// smoothers and ran the tube EQ filter by filter; index: switch combination.
+// Recorded when power off and mix 0 came to end on the delayed input itself;
+// index: switch combination.
 constexpr std::uint64_t sse2Fingerprints[32] = {
-    0x744c920d5785ff8cull, 0x753f9ed7e55045b6ull, 0xd4cc453e402416a7ull, 0x9677155f7b6308bcull, 0xb1ee2308a12dc069ull,
-    0xb467707d688b6066ull, 0x965cb92b662c1f39ull, 0x66a8620bc20e6cc2ull, 0xae9292fa84b6f8d9ull, 0xdb1ccfe29a479524ull,
-    0xdab5993c81e313c6ull, 0xd3a91cedc6ab718dull, 0xa0dffdebadcef919ull, 0x96dca5789b914ec6ull, 0x3cddddf19760fb00ull,
-    0xa7f0df8a2e16dacaull, 0x93d11f3e067be024ull, 0xf87ed51850ee7110ull, 0x1db52e7328c41f36ull, 0x0e66b82cb0e97c6dull,
-    0x0b8c56c17682e290ull, 0x8997cf00d7b5c7b5ull, 0x80513cb8bb747d2aull, 0x8824b8ee97d6f4b1ull, 0x50555b8ef33932b8ull,
-    0x0572a68c1e7f501full, 0xaec7a739b3eb6b24ull, 0x57dd87544ba8a421ull, 0x2e725c58219abd79ull, 0x50e1a2d289d60380ull,
-    0xe9f6c53079565c9cull, 0x51c31174c0306355ull,
+    0x55ca03b9714fa4f7ull, 0x0ba4ebef283c5133ull, 0x688bcf33c387821dull, 0x5dfc529a1570e735ull, 0x02fac834ec17d18eull,
+    0x8de617c5a29b17f1ull, 0x01b0d0b0891ca6ceull, 0x0a252ef17c26754dull, 0xc4599d533c00c733ull, 0xa0f8d7d7d42eb21eull,
+    0xe39e0ea4219d06e6ull, 0xc51c2939243bbb24ull, 0x4d6d79b011db5393ull, 0xff85ed7a21ac84b7ull, 0xf57a3799fb935d78ull,
+    0x4387d6e0064c9512ull, 0x183e11628548af8cull, 0xb1830aef048f3c8aull, 0xe3999903afa31f4full, 0x19cb2fddb6d95039ull,
+    0xd1682c18909b135cull, 0x199c3119958be679ull, 0x29b5df696f854295ull, 0xe329a1f419085f89ull, 0x62edca6f39384642ull,
+    0x98028c131b3a10f1ull, 0xd7b7877c3bba1091ull, 0x34dca2dba85eca98ull, 0xd4f58b0fb693ab3aull, 0xef99d54485968017ull,
+    0x88a9107f33907e47ull, 0x773aa2b5f39c2aaeull,
 };
 TEST (OutputFingerprint, EverySwitchCombinationGivesTheRecordedBitsOnTheBaseline)
 {
