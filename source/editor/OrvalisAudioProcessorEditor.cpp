@@ -22,8 +22,8 @@ void keepClicksFromTakingFocus (juce::Component& component)
 }
 } // namespace
 
-OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), audioProcessor (owner), display (owner)
+OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (EditorConnection& c)
+    : juce::AudioProcessorEditor (c.getEditedProcessor()), connection (c), display (c)
 {
     // The editor paints every pixel of its area, so the window behind it need not.
     setOpaque (true);
@@ -34,7 +34,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
         if (presets[i].name != nullptr && presets[i].name[0] != '\0')
             presetBox.addItem (presets[i].name, static_cast<int> (i) + 1);
 
-    lastPresetIndex = audioProcessor.currentPreset.load (std::memory_order_relaxed);
+    lastPresetIndex = connection.getChosenPreset();
     presetBox.setSelectedId (lastPresetIndex + 1, juce::dontSendNotification);
     presetBox.onChange = [this] { presetChosen(); };
     presetBox.onReselect = [this] { presetChosen(); };
@@ -84,25 +84,24 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     // Each control is bound to the parameter of its ID, and screen readers
     // name it after that parameter. A parameter missing from the tree leaves
     // its control unbound.
-    auto& tree = audioProcessor.parameters;
     const std::pair<const char*, juce::Button*> buttonBindings[] = {
         { ParameterIDs::power, &powerButton },     { ParameterIDs::oversample4x, &oversampleButton },
         { ParameterIDs::tubeEq, &tubeEqButton },   { ParameterIDs::autoGain, &autoGainButton },
         { ParameterIDs::antiImd, &antiImdButton },
     };
     for (auto& fader : harmonicFaders)
-        fader.bindTo (tree);
+        fader.bindTo (connection);
     for (auto* knob : ampKnobs())
-        knob->bindTo (tree);
+        knob->bindTo (connection);
     for (const auto& [id, button] : buttonBindings)
-        if (auto* parameter = tree.getParameter (id))
+        if (auto* parameter = connection.findParameter (id))
         {
-            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (tree, id, *button));
+            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (*parameter, *button));
             button->setTitle (parameter->getName (64));
         }
 
     // The read-outs show the values the window opens on, not only from the first tick.
-    updateReadouts (audioProcessor.getParameterSnapshot());
+    updateReadouts (connection.getParameterSnapshot());
 
     // Any size from 70 % to 200 % of the layout, by the corner or by the host.
     setResizable (true, true);
@@ -238,18 +237,17 @@ void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 //==============================================================================
 void OrvalisAudioProcessorEditor::timerCallback()
 {
-    const auto p = audioProcessor.getParameterSnapshot();
+    const auto p = connection.getParameterSnapshot();
 
-    const int preset = audioProcessor.currentPreset.load (std::memory_order_relaxed);
+    const int preset = connection.getChosenPreset();
     if (preset != lastPresetIndex)
         showPreset (preset);
 
     updateReadouts (p);
 
-    inMeter.follow (audioProcessor.inputLevelLeft.load (std::memory_order_relaxed),
-                    audioProcessor.inputLevelRight.load (std::memory_order_relaxed));
-    outMeter.follow (audioProcessor.outputLevelLeft.load (std::memory_order_relaxed),
-                     audioProcessor.outputLevelRight.load (std::memory_order_relaxed));
+    const auto levels = connection.getLevels();
+    inMeter.follow (levels.inputLeft, levels.inputRight);
+    outMeter.follow (levels.outputLeft, levels.outputRight);
     const float outputPeak = std::max (outMeter.getLeft(), outMeter.getRight());
 
     lampLevel = nextLampLevel (lampLevel, p, outputPeak);
@@ -315,7 +313,7 @@ void OrvalisAudioProcessorEditor::setHarmonicMix (float h2, float h3, float h4, 
 {
     const float values[] = { h2, h3, h4, h5 };
     for (size_t i = 0; i < harmonicFaders.size(); ++i)
-        if (auto* parameter = audioProcessor.parameters.getParameter (harmonicFaders[i].getParameterId()))
+        if (auto* parameter = connection.findParameter (harmonicFaders[i].getParameterId()))
             changeParameterInGesture (*parameter, values[i]);
 }
 
@@ -343,7 +341,7 @@ void OrvalisAudioProcessorEditor::presetChosen()
         return;
 
     lastPresetIndex = index;
-    audioProcessor.applyPreset (index);
+    connection.applyPreset (index);
     setTubeIndex (index);
 }
 
@@ -353,10 +351,10 @@ void OrvalisAudioProcessorEditor::tubeClicked()
     if (count <= 0)
         return;
 
-    const int index = (audioProcessor.currentPreset.load (std::memory_order_relaxed) + 1) % count;
+    const int index = (connection.getChosenPreset() + 1) % count;
     lastPresetIndex = index;
     presetBox.setSelectedId (index + 1, juce::dontSendNotification);
-    audioProcessor.applyPreset (index);
+    connection.applyPreset (index);
     setTubeIndex (index);
 }
 

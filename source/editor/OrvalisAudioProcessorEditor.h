@@ -6,7 +6,7 @@
 #include "LitBackground.h"
 #include "PresetBox.h"
 #include "WindowSize.h"
-#include "processor/OrvalisAudioProcessor.h"
+#include "processor/EditorConnection.h"
 #include "processor/ParameterIDs.h"
 #include "style/Palette.h"
 #include "style/TubeLookAndFeel.h"
@@ -35,7 +35,7 @@ public:
     static constexpr int windowHeight = windowSize::layoutHeight;
     static constexpr int tickMilliseconds = 33;
 
-    explicit OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner);
+    explicit OrvalisAudioProcessorEditor (EditorConnection& connection);
     ~OrvalisAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -60,7 +60,7 @@ public:
 private:
     friend struct EditorProbe;
 
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ButtonAttachment = juce::ButtonParameterAttachment;
 
     void showPreset (int index);
     void setTubeIndex (int index);
@@ -95,7 +95,7 @@ private:
     void paintLitDetails (juce::Graphics& g, const Light& light) const;
     void drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const;
 
-    OrvalisAudioProcessor& audioProcessor;
+    EditorConnection& connection;
     TubeLookAndFeel tubeLookAndFeel;
 
     PresetBox presetBox;

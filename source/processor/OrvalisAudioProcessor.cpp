@@ -82,6 +82,18 @@ EngineParameters OrvalisAudioProcessor::getParameterSnapshot() const
     return p;
 }
 
+juce::RangedAudioParameter* OrvalisAudioProcessor::findParameter (const juce::String& id)
+{
+    return parameters.getParameter (id);
+}
+
+LevelReadings OrvalisAudioProcessor::getLevels() const
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    return { inputLevelLeft.load (relaxed), inputLevelRight.load (relaxed), outputLevelLeft.load (relaxed),
+             outputLevelRight.load (relaxed) };
+}
+
 //==============================================================================
 void OrvalisAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -219,6 +231,12 @@ const juce::String OrvalisAudioProcessor::getProgramName (int index)
 }
 
 void OrvalisAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void OrvalisAudioProcessor::markChosenPreset (int index)
+{
+    if (index >= 0 && index < getNumPrograms())
+        currentPreset.store (index, std::memory_order_relaxed);
+}
 
 void OrvalisAudioProcessor::applyPreset (int index)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/OrvalisAudioProcessorEditor.h"
+#include "processor/OrvalisAudioProcessor.h"
 #include "processor/ParameterGesture.h"
 
 #include <memory>
