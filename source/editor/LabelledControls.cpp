@@ -37,7 +37,7 @@ template <typename SliderType> void LabelledControl<SliderType>::bindTo (EditorC
 {
     if (auto* parameter = connection.findParameter (parameterId))
     {
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider);
+        binding = std::make_unique<SliderBinding> (*parameter, slider);
         slider.setTitle (parameter->getName (64));
     }
 }

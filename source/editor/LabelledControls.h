@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlSliders.h"
+#include "ParameterBinding.h"
 #include "processor/EditorConnection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,6 +29,8 @@ public:
 
     const char* getParameterId() const noexcept { return parameterId; }
     SliderType& getSlider() noexcept { return slider; }
+    // Null while unbound.
+    SliderBinding* getBinding() noexcept { return binding.get(); }
     juce::Label& getCaption() noexcept { return caption; }
     juce::Label& getValue() noexcept { return value; }
 
@@ -39,7 +42,7 @@ protected:
 private:
     const char* parameterId;
     // Declared after the slider so it is released before the slider it binds.
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    std::unique_ptr<SliderBinding> binding;
 };
 
 // The vertical fader of one harmonic order: its amount above, its name below,

@@ -96,7 +96,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (EditorConnection& c)
     for (const auto& [id, button] : buttonBindings)
         if (auto* parameter = connection.findParameter (id))
         {
-            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (*parameter, *button));
+            switchBindings.push_back (std::make_unique<ButtonBinding> (*parameter, *button));
             button->setTitle (parameter->getName (64));
         }
 
@@ -235,8 +235,21 @@ void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 }
 
 //==============================================================================
+void OrvalisAudioProcessorEditor::refreshControls()
+{
+    for (auto& binding : switchBindings)
+        binding->refresh();
+    for (auto& fader : harmonicFaders)
+        if (auto* binding = fader.getBinding())
+            binding->refresh();
+    for (auto* knob : ampKnobs())
+        if (auto* binding = knob->getBinding())
+            binding->refresh();
+}
+
 void OrvalisAudioProcessorEditor::timerCallback()
 {
+    refreshControls();
     const auto p = connection.getParameterSnapshot();
 
     const int preset = connection.getChosenPreset();
@@ -315,6 +328,7 @@ void OrvalisAudioProcessorEditor::setHarmonicMix (float h2, float h3, float h4, 
     for (size_t i = 0; i < harmonicFaders.size(); ++i)
         if (auto* parameter = connection.findParameter (harmonicFaders[i].getParameterId()))
             changeParameterInGesture (*parameter, values[i]);
+    refreshControls();
 }
 
 void OrvalisAudioProcessorEditor::showPreset (int index)
@@ -343,6 +357,7 @@ void OrvalisAudioProcessorEditor::presetChosen()
     lastPresetIndex = index;
     connection.applyPreset (index);
     setTubeIndex (index);
+    refreshControls();
 }
 
 void OrvalisAudioProcessorEditor::tubeClicked()
@@ -356,6 +371,7 @@ void OrvalisAudioProcessorEditor::tubeClicked()
     presetBox.setSelectedId (index + 1, juce::dontSendNotification);
     connection.applyPreset (index);
     setTubeIndex (index);
+    refreshControls();
 }
 
 } // namespace orvalis

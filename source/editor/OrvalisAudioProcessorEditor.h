@@ -26,7 +26,8 @@ namespace orvalis
 // preset box, the analysis strip, the tube, the harmonic order mixer and the
 // amplifier stage, drawn through a single scale at any size from 70 % to
 // 200 %. Every control is bound to its parameter; a 33 ms timer polls the
-// processor, drives the read-outs, meters and animation, and repaints only
+// parameters and the processor (nothing the audio thread does calls into the
+// window), drives the read-outs, meters and animation, and repaints only
 // what changed.
 class OrvalisAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer
 {
@@ -60,8 +61,6 @@ public:
 private:
     friend struct EditorProbe;
 
-    using ButtonAttachment = juce::ButtonParameterAttachment;
-
     void showPreset (int index);
     void setTubeIndex (int index);
     void presetChosen();
@@ -72,6 +71,8 @@ private:
     juce::Rectangle<int> toWindowArea (juce::Rectangle<int> layoutArea) const;
     void repaintLayoutArea (juce::Rectangle<int> layoutArea);
     void repaintWhatChanged();
+    // Shows on every control the value its parameter holds now.
+    void refreshControls();
 
     // What the window light is drawn from: the tube's steady glow in steps
     // finer than one alpha step of the brightest glow, and its colour.
@@ -126,7 +127,7 @@ private:
     LabelledKnob outputKnob { ParameterIDs::outputGain, "OUTPUT", palette::textBright };
 
     // Declared after every button so they are released before the buttons they bind.
-    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<ButtonBinding>> switchBindings;
 
     LevelMeter inMeter { "IN" };
     LevelMeter outMeter { "OUT" };

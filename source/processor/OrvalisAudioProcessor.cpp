@@ -135,7 +135,7 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 
     if (valuesToAnnounce.load (std::memory_order_acquire))
     {
-        const juce::ScopedTryLock notRestoring (stateRestoreLock);
+        const juce::SpinLock::ScopedTryLockType notRestoring (stateRestoreLock);
         if (notRestoring.isLocked() && valuesToAnnounce.exchange (false, std::memory_order_acquire))
             announceValuesToHost();
     }
@@ -190,7 +190,8 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 // host itself put in place in between would be overwritten by the older ones.
 // Announced here, after the host's changes for this block have arrived and
 // before the wrapper reports, the values the host hears last are the ones the
-// plug-in holds. The listeners only store values; nothing allocates. A restore
+// plug-in holds. The listeners only store values (the window polls them);
+// nothing allocates, posts or waits. A restore
 // in progress on another thread postpones it to the next block.
 void OrvalisAudioProcessor::announceValuesToHost()
 {

@@ -84,8 +84,9 @@ private:
     std::atomic<bool> valuesToAnnounce { false };
 
     // Held while a state is restored; the audio thread only ever tries it, so
-    // that its announcement never runs into a restore half done.
-    juce::CriticalSection stateRestoreLock;
+    // that its announcement never runs into a restore half done. A spin lock,
+    // so that trying it is one atomic exchange and never a call into the system.
+    juce::SpinLock stateRestoreLock;
 
 public:
     std::atomic<int> currentPreset { 0 };

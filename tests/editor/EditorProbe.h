@@ -4,7 +4,9 @@
 #include "processor/OrvalisAudioProcessor.h"
 #include "processor/ParameterGesture.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace orvalis
 {
@@ -14,10 +16,25 @@ inline float plain (OrvalisAudioProcessor& processor, const char* id)
     return processor.parameters.getRawParameterValue (id)->load();
 }
 
-// A host's automation move of one parameter, in plain units.
+// The editors the tests have open, so that a host's move can be shown in them.
+inline std::vector<OrvalisAudioProcessorEditor*>& openEditors()
+{
+    static std::vector<OrvalisAudioProcessorEditor*> editors;
+    return editors;
+}
+
+void showParameterValues (OrvalisAudioProcessorEditor& editor);
+
+// A host's automation move of one parameter, in plain units. Made on the
+// message thread, it is shown at once in the open editors of that processor,
+// as their next tick would show it.
 inline void setThroughHost (OrvalisAudioProcessor& processor, const char* id, float value)
 {
     changeParameterInGesture (*processor.parameters.getParameter (id), value);
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        for (auto* editor : openEditors())
+            if (&editor->processor == &processor)
+                showParameterValues (*editor);
 }
 
 // The tests' view of the editor's private parts.
@@ -70,6 +87,7 @@ struct EditorProbe
     float meterOutLeft() const { return editor.outMeter.getLeft(); }
 
     void tick() const { editor.timerCallback(); }
+    void refreshControls() const { editor.refreshControls(); }
 
     OrvalisAudioProcessorEditor& editor;
 };
@@ -79,6 +97,8 @@ struct EditorDeleter
 {
     void operator() (OrvalisAudioProcessorEditor* editor) const
     {
+        auto& open = openEditors();
+        open.erase (std::remove (open.begin(), open.end(), editor), open.end());
         editor->processor.editorBeingDeleted (editor);
         delete editor;
     }
@@ -88,7 +108,11 @@ using EditorPtr = std::unique_ptr<OrvalisAudioProcessorEditor, EditorDeleter>;
 
 inline EditorPtr openEditor (OrvalisAudioProcessor& processor)
 {
-    return EditorPtr (new OrvalisAudioProcessorEditor (processor));
+    EditorPtr editor (new OrvalisAudioProcessorEditor (processor));
+    openEditors().push_back (editor.get());
+    return editor;
 }
+
+inline void showParameterValues (OrvalisAudioProcessorEditor& editor) { EditorProbe (editor).refreshControls(); }
 
 } // namespace orvalis

@@ -193,10 +193,11 @@ TEST_F (Editor, ControlsFollowParameterChangesMadeThroughTheHost)
         EXPECT_FALSE (c.button->getToggleState()) << c.id;
     }
 
-    // Automation from another thread reaches the control once the message loop runs.
+    // Automation from another thread reaches the control at the window's next tick.
     std::thread automation ([this] { setThroughHost (processor, ParameterIDs::h3, 0.125f); });
     automation.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_NE (ui.harmonicSlider (1).getValue(), 0.125);
+    ui.tick();
     EXPECT_NEAR (ui.harmonicSlider (1).getValue(), 0.125, 1e-4);
 
     ui.tick();
