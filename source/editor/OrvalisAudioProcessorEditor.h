@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditButtons.h"
+#include "EditHistory.h"
 #include "KeyboardEntry.h"
 #include "LabelledControls.h"
 #include "LevelMeter.h"
@@ -58,10 +60,25 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
 
+    // The window's edits, each one step of the instance's history.
+    void undo();
+    void redo();
+    // Shows the other compare slot's settings.
+    void switchCompareSlot();
+    // Copies the settings shown into the other compare slot.
+    void copyCompareSlot();
+    // Chooses the preset before (-1) or after (+1) the one shown.
+    void stepPreset (int step);
+
 private:
     friend struct EditorProbe;
 
     void showPreset (int index);
+    bool presetIsModified() const;
+    void showEditState();
+    // Shows what an undone or redone step (or a compare switch) put back.
+    void showHistoryMove();
+    bool handleShortcut (const juce::KeyPress& key);
     void setTubeIndex (int index);
     void presetChosen();
     void tubeClicked();
@@ -97,9 +114,13 @@ private:
     void drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const;
 
     EditorConnection& connection;
+    EditHistory history { connection };
     TubeLookAndFeel tubeLookAndFeel;
 
     PresetBox presetBox;
+    HeaderButton previousPresetButton { "Previous preset", HeaderButton::Symbol::previous };
+    HeaderButton nextPresetButton { "Next preset", HeaderButton::Symbol::next };
+    EditButtons editButtons;
     juce::ToggleButton powerButton { "POWER" };
     juce::ToggleButton oversampleButton { "4x OS" };
     juce::ToggleButton tubeEqButton { "Tube EQ" };

@@ -2,6 +2,7 @@
 
 #include "../engine/AnalysisFrame.h"
 #include "../engine/EngineParameters.h"
+#include "EditorMemory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -50,6 +51,9 @@ public:
     // Marks which preset the current values come from without changing any
     // value (an undone preset choice, a preset file that names its program).
     virtual void markChosenPreset (int index) = 0;
+
+    // What the window keeps while the instance lives (edit history, compare slots).
+    virtual EditorMemory& getEditorMemory() = 0;
 };
 
 } // namespace orvalis

@@ -68,12 +68,14 @@ public:
     int getChosenPreset() const override { return currentPreset.load (std::memory_order_relaxed); }
     void applyPreset (int index) override;
     void markChosenPreset (int index) override;
+    EditorMemory& getEditorMemory() override { return editorMemory; }
 
     juce::AudioProcessorValueTreeState parameters;
 
 private:
     HarmonicEngine engine;
     HostBypass hostBypass;
+    EditorMemory editorMemory;
     std::array<std::atomic<float>*, numParameters> rawValues {};
 
     // The latency last reported to the host, readable on the audio thread.

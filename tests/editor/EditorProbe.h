@@ -43,6 +43,9 @@ struct EditorProbe
     explicit EditorProbe (OrvalisAudioProcessorEditor& e) : editor (e) {}
 
     PresetBox& presetBox() const { return editor.presetBox; }
+    EditButtons& editButtons() const { return editor.editButtons; }
+    juce::Button& previousPresetButton() const { return editor.previousPresetButton; }
+    juce::Button& nextPresetButton() const { return editor.nextPresetButton; }
     juce::ToggleButton& powerButton() const { return editor.powerButton; }
     juce::ToggleButton& oversampleButton() const { return editor.oversampleButton; }
     juce::ToggleButton& tubeEqButton() const { return editor.tubeEqButton; }
@@ -87,6 +90,9 @@ struct EditorProbe
     float meterOutLeft() const { return editor.outMeter.getLeft(); }
 
     void tick() const { editor.timerCallback(); }
+    bool shortcut (const juce::KeyPress& key) const { return editor.handleShortcut (key); }
+    bool canUndo() const { return editor.history.canUndo(); }
+    bool canRedo() const { return editor.history.canRedo(); }
     void refreshControls() const { editor.refreshControls(); }
 
     OrvalisAudioProcessorEditor& editor;
