@@ -29,13 +29,9 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (EditorConnection& c)
     setOpaque (true);
     setLookAndFeel (&tubeLookAndFeel);
 
-    const auto& presets = getTubePresets();
-    for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].name != nullptr && presets[i].name[0] != '\0')
-            presetBox.addPreset (presets[i].name, static_cast<int> (i) + 1);
-
     lastPresetIndex = connection.getChosenPreset();
-    presetBox.showChosen (lastPresetIndex + 1, presetIsModified());
+    presetBox.showChosen (shownPresetId(), presetIsModified());
+    presetMenu.onPresetLoaded = [this] { showLoadedPreset(); };
     presetBox.onChange = [this] { presetChosen(); };
     presetBox.onReselect = [this] { presetChosen(); };
     addAndMakeVisible (presetBox);
@@ -285,9 +281,13 @@ void OrvalisAudioProcessorEditor::timerCallback()
     refreshControls();
     const auto p = connection.getParameterSnapshot();
 
+    // A program the host chose replaces whatever user preset was shown.
     const int preset = connection.getChosenPreset();
     if (preset != lastPresetIndex)
+    {
+        connection.getEditorMemory().choices.chosenUserPreset.clear();
         showPreset (preset);
+    }
     showEditState();
 
     updateReadouts (p);
@@ -372,12 +372,28 @@ void OrvalisAudioProcessorEditor::setHarmonicMix (float h2, float h3, float h4, 
 void OrvalisAudioProcessorEditor::showPreset (int index)
 {
     lastPresetIndex = index;
-    presetBox.showChosen (index + 1, presetIsModified());
+    presetBox.showChosen (shownPresetId(), presetIsModified());
     setTubeIndex (index);
+}
+
+void OrvalisAudioProcessorEditor::showLoadedPreset()
+{
+    refreshControls();
+    showPreset (connection.getChosenPreset());
+    showEditState();
+}
+
+int OrvalisAudioProcessorEditor::shownPresetId() const
+{
+    const int user = presetMenu.chosenUserPresetId();
+    return user != 0 ? user : lastPresetIndex + 1;
 }
 
 bool OrvalisAudioProcessorEditor::presetIsModified() const
 {
+    if (presetMenu.chosenUserPresetId() != 0)
+        return readParameterValues (connection) != connection.getEditorMemory().choices.userPresetValues;
+
     const auto& presets = getTubePresets();
     const int index = connection.getChosenPreset();
     if (index < 0 || index >= static_cast<int> (presets.size()))
@@ -399,8 +415,8 @@ bool OrvalisAudioProcessorEditor::presetIsModified() const
 void OrvalisAudioProcessorEditor::showEditState()
 {
     // A choice the box has not reported yet (its notice comes asynchronously) is left alone.
-    if (presetBox.getSelectedId() == lastPresetIndex + 1)
-        presetBox.showChosen (lastPresetIndex + 1, presetIsModified());
+    if (presetBox.getSelectedId() == shownPresetId())
+        presetBox.showChosen (shownPresetId(), presetIsModified());
     editButtons.show (history.canUndo(), history.canRedo(), connection.getEditorMemory().choices.shownSlot);
 }
 
@@ -494,12 +510,25 @@ void OrvalisAudioProcessorEditor::setTubeIndex (int index)
 
 void OrvalisAudioProcessorEditor::presetChosen()
 {
-    const int index = presetBox.getSelectedId() - 1;
+    const int id = presetBox.getSelectedId();
+    if (id >= PresetBox::firstUserPresetId)
+    {
+        // A command or a user preset: the box goes back to what is shown until it has acted.
+        presetBox.showChosen (shownPresetId(), presetIsModified());
+        presetMenu.handleChoice (id);
+        return;
+    }
+    const int index = id - 1;
     if (index < 0)
         return;
 
     lastPresetIndex = index;
-    history.record ([&] { connection.applyPreset (index); });
+    history.record (
+        [&]
+        {
+        connection.applyPreset (index);
+        connection.getEditorMemory().choices.chosenUserPreset.clear();
+    });
     setTubeIndex (index);
     refreshControls();
 }
@@ -513,7 +542,12 @@ void OrvalisAudioProcessorEditor::tubeClicked()
     const int index = (connection.getChosenPreset() + 1) % count;
     lastPresetIndex = index;
     presetBox.showChosen (index + 1, false);
-    history.record ([&] { connection.applyPreset (index); });
+    history.record (
+        [&]
+        {
+        connection.applyPreset (index);
+        connection.getEditorMemory().choices.chosenUserPreset.clear();
+    });
     setTubeIndex (index);
     refreshControls();
 }

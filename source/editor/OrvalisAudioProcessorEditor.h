@@ -7,6 +7,7 @@
 #include "LevelMeter.h"
 #include "LitBackground.h"
 #include "PresetBox.h"
+#include "UserPresetMenu.h"
 #include "WindowSize.h"
 #include "processor/EditorConnection.h"
 #include "processor/ParameterIDs.h"
@@ -75,6 +76,9 @@ private:
 
     void showPreset (int index);
     bool presetIsModified() const;
+    // The box id of the preset shown: a user preset's, or the factory preset's.
+    int shownPresetId() const;
+    void showLoadedPreset();
     void showEditState();
     // Shows what an undone or redone step (or a compare switch) put back.
     void showHistoryMove();
@@ -118,6 +122,7 @@ private:
     TubeLookAndFeel tubeLookAndFeel;
 
     PresetBox presetBox;
+    UserPresetMenu presetMenu { presetBox, connection, history };
     HeaderButton previousPresetButton { "Previous preset", HeaderButton::Symbol::previous };
     HeaderButton nextPresetButton { "Next preset", HeaderButton::Symbol::next };
     EditButtons editButtons;

@@ -35,6 +35,12 @@ void PresetBox::addPreset (const juce::String& name, int id)
     addItem (name, id);
 }
 
+void PresetBox::addUnavailable (const juce::String& text, int id)
+{
+    addItem (text, id);
+    setItemEnabled (id, false);
+}
+
 void PresetBox::clearPresets()
 {
     presets.clear();

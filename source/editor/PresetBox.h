@@ -19,6 +19,11 @@ public:
 
     static constexpr const char* modifiedMark = " *";
 
+    // Item ids: factory presets from 1, user presets from firstUserPresetId,
+    // the menu's commands from firstCommandId.
+    static constexpr int firstUserPresetId = 101;
+    static constexpr int firstCommandId = 1001;
+
     void showPopup() override;
 
     // Tells every item which one is shown now, so that choosing that same one
@@ -28,6 +33,8 @@ public:
     // Adds a preset under its name; ids are the box's item ids.
     void addPreset (const juce::String& name, int id);
     void clearPresets();
+    // An item that can be seen but not chosen (a preset file that cannot be read).
+    void addUnavailable (const juce::String& text, int id);
 
     // Shows a preset without reporting a change, marked while modified.
     void showChosen (int id, bool modified);

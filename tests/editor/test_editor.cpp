@@ -149,12 +149,16 @@ TEST_F (Editor, ResizesFromSeventyToTwoHundredPercentKeepingTheAspect)
 TEST_F (Editor, ShowsTheFactoryPresetsAndTheCurrentOne)
 {
     const auto& presets = getTubePresets();
-    ASSERT_EQ (ui.presetBox().getNumItems(), static_cast<int> (presets.size()));
-    for (int i = 0; i < ui.presetBox().getNumItems(); ++i)
+    ASSERT_GE (ui.presetBox().getNumItems(), static_cast<int> (presets.size()));
+    for (int i = 0; i < static_cast<int> (presets.size()); ++i)
     {
         EXPECT_EQ (ui.presetBox().getItemId (i), i + 1);
         EXPECT_EQ (ui.presetBox().getItemText (i), juce::String (presets[static_cast<size_t> (i)].name));
     }
+    // The menu's commands close the list.
+    const int last = ui.presetBox().getNumItems() - 1;
+    EXPECT_EQ (ui.presetBox().getItemText (last - 3), juce::String::fromUTF8 ("Save preset\xe2\x80\xa6"));
+    EXPECT_EQ (ui.presetBox().getItemText (last), "Show folder");
     EXPECT_EQ (ui.presetBox().getSelectedId(), 1);
     EXPECT_EQ (ui.tube().tubeIndex, 0);
 }
@@ -633,6 +637,75 @@ TEST_F (EditorHistory, CompareSlotsKeepTheirSettingsAndTheModifiedMarkFollowsThe
     presetBox.onReselect();
     ui.tick();
     EXPECT_EQ (presetBox.getText(), juce::String (getTubePresets()[0].name));
+}
+
+} // namespace
+} // namespace orvalis
+
+namespace orvalis
+{
+namespace
+{
+
+// The user's data folder for one test: a temporary one, named to the window
+// through XDG_DATA_HOME, and the old setting put back afterwards.
+struct TemporaryDataHome
+{
+    TemporaryDataHome() { ::setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1); }
+    ~TemporaryDataHome()
+    {
+        if (before.isNotEmpty())
+            ::setenv ("XDG_DATA_HOME", before.toRawUTF8(), 1);
+        else
+            ::unsetenv ("XDG_DATA_HOME");
+        folder.deleteRecursively();
+    }
+    const juce::String before = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const juce::File folder = juce::File::createTempFile ("orvalis-data-home");
+};
+
+TEST (EditorUserPresets, ListedUnderTheFactoryPresetsChosenAsOneStepAndMarkedWhenModified)
+{
+    const TemporaryDataHome dataHome;
+    const UserPresets storage;
+    PresetSettings mine;
+    for (size_t i = 0; i < mine.values.size(); ++i)
+        mine.values[i] = parameterTable[i].defaultValue;
+    mine.values[0] = 0.77f; // drive
+    mine.program = 4;
+    ASSERT_TRUE (storage.save ("My Warm Bus", mine).wasOk());
+    ASSERT_TRUE (storage.getFolder().getChildFile ("Broken.orvalispreset").replaceWithText ("<OrvalisPreset"));
+
+    OrvalisAudioProcessor processor;
+    auto editor = openEditor (processor);
+    EditorProbe ui (*editor);
+    auto& box = ui.presetBox();
+    const int mineId = PresetBox::firstUserPresetId;
+    ASSERT_EQ (box.getItemText (box.indexOfItemId (mineId)), "My Warm Bus");
+    EXPECT_GT (box.indexOfItemId (mineId), box.indexOfItemId (numTubePresets));
+    bool listedAsUnreadable = false;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText (i).startsWith ("Broken"))
+            listedAsUnreadable = ! box.isItemEnabled (box.getItemId (i));
+    EXPECT_TRUE (listedAsUnreadable);
+
+    box.setSelectedId (mineId, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (plain (processor, ParameterIDs::drive), 0.77f);
+    EXPECT_EQ (processor.getChosenPreset(), 4);
+    ui.tick();
+    EXPECT_EQ (box.getText(), "My Warm Bus");
+    ui.knob (0).setValue (0.3, juce::sendNotificationSync);
+    ui.tick();
+    EXPECT_EQ (box.getText(), juce::String ("My Warm Bus") + PresetBox::modifiedMark);
+
+    // Undone twice: the knob, then the choice of the preset.
+    ui.shortcut (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    ui.tick();
+    EXPECT_EQ (box.getText(), "My Warm Bus");
+    ui.shortcut (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    ui.tick();
+    EXPECT_FLOAT_EQ (plain (processor, ParameterIDs::drive), getTubePresets()[0].values.drive);
+    EXPECT_EQ (box.getText(), juce::String (getTubePresets()[0].name));
 }
 
 } // namespace
