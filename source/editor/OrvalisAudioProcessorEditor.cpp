@@ -13,6 +13,8 @@ namespace orvalis
 namespace
 {
 constexpr int lastTubeIndex = numTubePresets - 1;
+// Below -60 dB a meter lights nothing.
+constexpr float meterAtRest = 0.001f;
 
 void keepClicksFromTakingFocus (juce::Component& component)
 {
@@ -256,6 +258,7 @@ juce::Rectangle<int> OrvalisAudioProcessorEditor::toWindowArea (juce::Rectangle<
 
 void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 {
+    wake();
     // Heard for clicks on every child too: a click takes the keyboard focus
     // (and its ring) away from the controls.
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
@@ -264,21 +267,37 @@ void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 }
 
 //==============================================================================
-void OrvalisAudioProcessorEditor::refreshControls()
+bool OrvalisAudioProcessorEditor::refreshControls()
 {
+    bool moved = false;
     for (auto& binding : switchBindings)
-        binding->refresh();
+        moved = binding->refresh() || moved;
     for (auto& fader : harmonicFaders)
         if (auto* binding = fader.getBinding())
-            binding->refresh();
+            moved = binding->refresh() || moved;
     for (auto* knob : ampKnobs())
         if (auto* binding = knob->getBinding())
-            binding->refresh();
+            moved = binding->refresh() || moved;
+    return moved;
 }
+
+void OrvalisAudioProcessorEditor::wake()
+{
+    quietTicks = 0;
+    if (getTimerInterval() != tickMilliseconds)
+        startTimer (tickMilliseconds);
+}
+
+void OrvalisAudioProcessorEditor::mouseMove (const juce::MouseEvent&) { wake(); }
+void OrvalisAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) { wake(); }
+void OrvalisAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) { wake(); }
 
 void OrvalisAudioProcessorEditor::timerCallback()
 {
-    refreshControls();
+    // The window ticks at its full rate while anything on it moves (a value,
+    // a level, the spectrum, the light, the lamp) and slows to its idle rate
+    // after a second in which nothing did; the first change seen wakes it.
+    somethingMoved = refreshControls();
     const auto p = connection.getParameterSnapshot();
 
     // A program the host chose replaces whatever user preset was shown.
@@ -296,13 +315,25 @@ void OrvalisAudioProcessorEditor::timerCallback()
     inMeter.follow (levels.inputLeft, levels.inputRight);
     outMeter.follow (levels.outputLeft, levels.outputRight);
     const float outputPeak = std::max (outMeter.getLeft(), outMeter.getRight());
+    // A meter falling back towards silence moves until it shows nothing.
+    if (std::max ({ inMeter.getLeft(), inMeter.getRight(), outputPeak }) > meterAtRest)
+        somethingMoved = true;
 
     lampLevel = nextLampLevel (lampLevel, p, outputPeak);
 
-    tubeVisual.advance (p, outputPeak);
+    // The tube's glow breathes with a slow flicker of its own; that alone
+    // keeps no window awake, so an idle window shows it steady.
+    if (! isIdle())
+        tubeVisual.advance (p, outputPeak);
 
-    display.updateAnalysis();
+    if (display.updateAnalysis())
+        somethingMoved = true;
     repaintWhatChanged();
+
+    if (somethingMoved)
+        wake();
+    else if (++quietTicks == quietTicksBeforeIdle)
+        startTimer (idleTickMilliseconds);
 }
 
 void OrvalisAudioProcessorEditor::repaintWhatChanged()
@@ -318,6 +349,8 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
     // dearest part of a frame; it glides, so it moves on at most every third
     // tick. The lamp has its own small area; the meters repaint themselves.
     ticksSinceLightMoved = std::min (ticksSinceLightMoved + 1, lightTicks);
+    if (light != shownLight)
+        somethingMoved = true;
     if (light != shownLight && ticksSinceLightMoved >= lightTicks)
     {
         shownLight = light;
@@ -328,6 +361,8 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
     {
         repaintLayoutArea (logoArea.expanded (6));
     }
+    if (lamp != shownLamp)
+        somethingMoved = true;
     shownLamp = lamp;
 }
 
@@ -425,6 +460,7 @@ bool OrvalisAudioProcessorEditor::handleShortcut (const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     if (! mods.isCommandDown() || mods.isAltDown())
         return false;
+    wake();
     const auto letter = juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (key.getKeyCode()));
     if (letter == 'z')
         mods.isShiftDown() ? redo() : undo();

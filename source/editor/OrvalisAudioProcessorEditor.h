@@ -38,6 +38,10 @@ public:
     static constexpr int windowWidth = windowSize::layoutWidth;
     static constexpr int windowHeight = windowSize::layoutHeight;
     static constexpr int tickMilliseconds = 33;
+    // With nothing moving for quietTicksBeforeIdle ticks the window looks
+    // only this often, until something moves or the pointer is in it.
+    static constexpr int idleTickMilliseconds = 250;
+    static constexpr int quietTicksBeforeIdle = 30;
 
     explicit OrvalisAudioProcessorEditor (EditorConnection& connection);
     ~OrvalisAudioProcessorEditor() override;
@@ -60,6 +64,12 @@ public:
     LitBackground::Layout getBackgroundLayout() const;
 
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    // Whether the tick runs at its idle rate now.
+    bool isIdle() const noexcept { return getTimerInterval() == idleTickMilliseconds; }
 
     // The window's edits, each one step of the instance's history.
     void undo();
@@ -92,8 +102,10 @@ private:
     juce::Rectangle<int> toWindowArea (juce::Rectangle<int> layoutArea) const;
     void repaintLayoutArea (juce::Rectangle<int> layoutArea);
     void repaintWhatChanged();
-    // Shows on every control the value its parameter holds now.
-    void refreshControls();
+    // Shows on every control the value its parameter holds now; returns whether any moved.
+    bool refreshControls();
+    // Back to the full tick rate after being idle.
+    void wake();
 
     // What the window light is drawn from: the tube's steady glow in steps
     // finer than one alpha step of the brightest glow, and its colour.
@@ -178,6 +190,9 @@ private:
     int ticksSinceLightMoved = lightTicks;
     Light shownLight;
     juce::uint32 shownLamp = 0;
+    int quietTicks = 0;
+    // What moved since the last tick, gathered while it runs.
+    bool somethingMoved = false;
 
     juce::TooltipWindow tooltipWindow { this };
     KeyboardEntry keyboardEntry { *this };

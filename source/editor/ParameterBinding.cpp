@@ -3,14 +3,15 @@
 namespace orvalis
 {
 
-void ParameterBinding::refresh()
+bool ParameterBinding::refresh()
 {
     const float now = parameter.getValue();
     if (now == shownValue || showing)
-        return;
+        return false;
     shownValue = now;
     const juce::ScopedValueSetter<bool> inShow (showing, true);
     show (parameter.convertFrom0to1 (now));
+    return true;
 }
 
 void ParameterBinding::beginEdit()

@@ -26,8 +26,9 @@ public:
     explicit ParameterBinding (juce::RangedAudioParameter& p) : parameter (p) {}
     virtual ~ParameterBinding() = default;
 
-    // Message thread: shows the parameter's value if it differs from the one shown.
-    void refresh();
+    // Message thread: shows the parameter's value if it differs from the one
+    // shown; returns whether it did.
+    bool refresh();
 
     void setEditListener (EditListener* listener) noexcept { editListener = listener; }
 

@@ -14,6 +14,9 @@ namespace
 {
 constexpr int minimumScratchSize = 4096;
 constexpr int latencyPollIntervalMs = 15;
+// After this many polls without a change the latency is looked at less often.
+constexpr int quietPollsBeforeIdle = 70;
+constexpr int idleLatencyPollIntervalMs = 100;
 
 // The peak of what the engine sees: a NaN or infinite sample counts as 0,
 // as the engine replaces it, so a meter never shows a non-finite level.
@@ -205,11 +208,23 @@ void OrvalisAudioProcessor::reportLatency (int latency)
     setLatencySamples (latency);
 }
 
+// Polled at 15 ms while the oversampling switch moves; after about a second
+// without a change, every 100 ms, which keeps an idle instance from waking
+// the machine 67 times a second. The first change seen restores the fast rate.
 void OrvalisAudioProcessor::timerCallback()
 {
     const int latency = HarmonicEngine::latencyFor (getParameterSnapshot());
     if (latency != getLatencySamples())
+    {
         reportLatency (latency);
+        quietLatencyPolls = 0;
+        if (getTimerInterval() != latencyPollIntervalMs)
+            startTimer (latencyPollIntervalMs);
+    }
+    else if (++quietLatencyPolls == quietPollsBeforeIdle)
+    {
+        startTimer (idleLatencyPollIntervalMs);
+    }
 }
 
 //==============================================================================

@@ -80,6 +80,7 @@ private:
 
     // The latency last reported to the host, readable on the audio thread.
     std::atomic<int> reportedLatency { 0 };
+    int quietLatencyPolls = 0;
 
     // Set by a host's program change or state restore; the next block then
     // tells the host every value the plug-in holds (see processAudio).

@@ -710,3 +710,49 @@ TEST (EditorUserPresets, ListedUnderTheFactoryPresetsChosenAsOneStepAndMarkedWhe
 
 } // namespace
 } // namespace orvalis
+
+namespace orvalis
+{
+namespace
+{
+
+// With nothing moving the window ticks at its idle rate; a value the host
+// moves, a level arriving or the pointer in the window brings the full rate back.
+TEST (EditorIdle, SlowsDownWhenNothingMovesAndWakesForAnyChange)
+{
+    OrvalisAudioProcessor processor;
+    auto editor = openEditor (processor);
+    EditorProbe ui (*editor);
+    // Each tick painted, as on screen, so the tube knows which frame it shows.
+    juce::Image canvas (juce::Image::RGB, 860, 568, true);
+    const auto settle = [&]
+    {
+        for (int t = 0; t < 400 && ! editor->isIdle(); ++t)
+        {
+            ui.tick();
+            juce::Graphics g (canvas);
+            editor->paintEntireComponent (g, false);
+        }
+    };
+    settle();
+    ASSERT_TRUE (editor->isIdle());
+
+    const std::pair<const char*, std::function<void()>> wakers[] = {
+        { "a host's automation",
+          [&] { changeParameterInGesture (*processor.parameters.getParameter (ParameterIDs::h3), 0.4f); } },
+        { "a level", [&] { processor.outputLevelLeft.store (0.5f); } },
+        { "the pointer", [&] { editor->mouseMove (mouseAt (*editor, { 10.0f, 10.0f }, { 10.0f, 10.0f }, false)); } },
+    };
+    for (const auto& [name, wake] : wakers)
+    {
+        wake();
+        ui.tick();
+        EXPECT_FALSE (editor->isIdle()) << name;
+        processor.outputLevelLeft.store (0.0f);
+        settle();
+        EXPECT_TRUE (editor->isIdle()) << name;
+    }
+}
+
+} // namespace
+} // namespace orvalis
