@@ -220,6 +220,12 @@ void UserPresetMenu::askForName (const juce::String& title, const juce::String& 
             then (window->getTextEditorContents ("name").trim());
                              }),
                              true);
+    // The name can be typed straight away.
+    if (auto* field = window->getTextEditor ("name"))
+    {
+        field->selectAll();
+        field->grabKeyboardFocus();
+    }
 }
 
 void UserPresetMenu::tell (const juce::String& title, const juce::Result& result)
