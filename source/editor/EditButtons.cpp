@@ -53,7 +53,8 @@ void HeaderButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     switch (symbol)
     {
         case Symbol::text:
-            g.setFont (font (9.0f));
+            // Capitals 5 pixels tall at the smallest window size.
+            g.setFont (font (10.5f));
             g.drawText (getButtonText(), area, juce::Justification::centred, false);
             break;
         case Symbol::undo:
