@@ -2,6 +2,8 @@
 
 #include "processor/TubePresets.h"
 
+#include <algorithm>
+
 namespace orvalis
 {
 
@@ -80,7 +82,7 @@ bool UserPresetMenu::handleChoice (int id)
     {
         case save:
             askForName ("Save preset", "A name for the settings as they are now:", chosen, "Save",
-                        [this] (const juce::String& name) { saveAs (name); });
+                        [this] (const juce::String& name) { confirmSave (name); });
             return true;
         case rename:
             if (chosen.isEmpty())
@@ -130,6 +132,26 @@ void UserPresetMenu::load (const juce::String& name)
     });
     if (onPresetLoaded != nullptr)
         onPresetLoaded();
+}
+
+void UserPresetMenu::confirmSave (const juce::String& name)
+{
+    if (std::find (listed.begin(), listed.end(), name) == listed.end())
+    {
+        saveAs (name);
+        return;
+    }
+    // Saving over a preset of the same name replaces it: asked first.
+    const auto safe = safeBox;
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace preset",
+                                        "You already have a preset called \"" + name + "\". Replace it?", "Replace",
+                                        "Cancel", nullptr,
+                                        juce::ModalCallbackFunction::create (
+                                            [this, safe, name] (int result)
+                                            {
+        if (result != 0 && safe != nullptr)
+            saveAs (name);
+                                        }));
 }
 
 void UserPresetMenu::saveAs (const juce::String& name)

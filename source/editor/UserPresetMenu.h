@@ -45,6 +45,7 @@ private:
     void load (const juce::String& name);
     void askForName (const juce::String& title, const juce::String& message, const juce::String& suggestion,
                      const juce::String& action, std::function<void (const juce::String&)> then);
+    void confirmSave (const juce::String& name);
     void saveAs (const juce::String& name);
     void renameTo (const juce::String& from, const juce::String& to);
     void confirmRemove (const juce::String& name);
