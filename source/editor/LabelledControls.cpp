@@ -48,12 +48,12 @@ LabelledControl<SliderType>::LabelledControl (const char* id, const char* captio
     value.addMouseListener (this, false);
 }
 
-template <typename SliderType> void LabelledControl<SliderType>::bindTo (juce::AudioProcessorValueTreeState& tree)
+template <typename SliderType> void LabelledControl<SliderType>::bindTo (EditorConnection& connection)
 {
-    parameter = tree.getParameter (parameterId);
+    parameter = connection.findParameter (parameterId);
     if (parameter == nullptr)
         return;
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterId, slider);
+    binding = std::make_unique<SliderBinding> (*parameter, slider);
     slider.setTitle (parameter->getName (64));
     const auto tip = tooltips::forParameter (parameterId);
     for (auto* client : std::initializer_list<juce::SettableTooltipClient*> { &slider, &caption, &value })

@@ -2,7 +2,9 @@
 
 #include "ControlMenu.h"
 #include "ControlSliders.h"
+#include "ParameterBinding.h"
 #include "ValueEntry.h"
+#include "processor/EditorConnection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,7 +27,7 @@ public:
     // Binds the slider to its parameter, names it after it for screen readers
     // and gives it its tooltip; a parameter missing from the tree leaves the
     // slider unbound.
-    void bindTo (juce::AudioProcessorValueTreeState& tree);
+    void bindTo (EditorConnection& connection);
 
     // Opens the text field over the read-out, holding the parameter's value as text.
     void openValueEntry();
@@ -43,6 +45,8 @@ public:
 
     const char* getParameterId() const noexcept { return parameterId; }
     SliderType& getSlider() noexcept { return slider; }
+    // Null while unbound.
+    SliderBinding* getBinding() noexcept { return binding.get(); }
     juce::Label& getCaption() noexcept { return caption; }
     juce::Label& getValue() noexcept { return value; }
 
@@ -57,7 +61,7 @@ private:
     ValueEntry entry;
     bool pressOnReadout = false;
     // Declared after the slider so it is released before the slider it binds.
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<SliderBinding> binding;
 };
 
 // The vertical fader of one harmonic order: its amount above, its name below,

@@ -13,6 +13,8 @@ namespace orvalis
 namespace
 {
 constexpr int lastTubeIndex = numTubePresets - 1;
+// Below -60 dB a meter lights nothing.
+constexpr float meterAtRest = 0.001f;
 
 void keepClicksFromTakingFocus (juce::Component& component)
 {
@@ -22,24 +24,36 @@ void keepClicksFromTakingFocus (juce::Component& component)
 }
 } // namespace
 
-OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), audioProcessor (owner), display (owner)
+OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (EditorConnection& c)
+    : juce::AudioProcessorEditor (c.getEditedProcessor()), connection (c), display (c)
 {
     // The editor paints every pixel of its area, so the window behind it need not.
     setOpaque (true);
     setLookAndFeel (&tubeLookAndFeel);
 
-    const auto& presets = getTubePresets();
-    for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].name != nullptr && presets[i].name[0] != '\0')
-            presetBox.addItem (presets[i].name, static_cast<int> (i) + 1);
-
-    lastPresetIndex = audioProcessor.currentPreset.load (std::memory_order_relaxed);
-    presetBox.setSelectedId (lastPresetIndex + 1, juce::dontSendNotification);
+    lastPresetIndex = connection.getChosenPreset();
+    presetBox.showChosen (shownPresetId(), presetIsModified());
+    presetMenu.onPresetLoaded = [this] { showLoadedPreset(); };
     presetBox.onChange = [this] { presetChosen(); };
     presetBox.onReselect = [this] { presetChosen(); };
     presetBox.setTooltip (tooltips::presetBox);
     addAndMakeVisible (presetBox);
+
+    previousPresetButton.setTooltip ("Previous preset");
+    nextPresetButton.setTooltip ("Next preset");
+    previousPresetButton.setTitle ("Previous preset");
+    nextPresetButton.setTitle ("Next preset");
+    previousPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
+    addAndMakeVisible (previousPresetButton);
+    addAndMakeVisible (nextPresetButton);
+
+    editButtons.undoButton.onClick = [this] { undo(); };
+    editButtons.redoButton.onClick = [this] { redo(); };
+    editButtons.compareButton.onClick = [this] { switchCompareSlot(); };
+    editButtons.copyButton.onClick = [this] { copyCompareSlot(); };
+    addAndMakeVisible (editButtons);
+    keyboardEntry.onShortcut = [this] (const juce::KeyPress& key) { return handleShortcut (key); };
 
     powerButton.setComponentID (TubeLookAndFeel::powerSwitchId);
     powerButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -88,20 +102,28 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     // Each control is bound to the parameter of its ID, and screen readers
     // name it after that parameter. A parameter missing from the tree leaves
     // its control unbound.
-    auto& tree = audioProcessor.parameters;
     const std::pair<const char*, ControlSwitch*> buttonBindings[] = {
         { ParameterIDs::power, &powerButton },     { ParameterIDs::oversample4x, &oversampleButton },
         { ParameterIDs::tubeEq, &tubeEqButton },   { ParameterIDs::autoGain, &autoGainButton },
         { ParameterIDs::antiImd, &antiImdButton },
     };
     for (auto& fader : harmonicFaders)
-        fader.bindTo (tree);
+    {
+        fader.bindTo (connection);
+        if (auto* binding = fader.getBinding())
+            binding->setEditListener (&history);
+    }
     for (auto* knob : ampKnobs())
-        knob->bindTo (tree);
+    {
+        knob->bindTo (connection);
+        if (auto* binding = knob->getBinding())
+            binding->setEditListener (&history);
+    }
     for (const auto& [id, button] : buttonBindings)
-        if (auto* parameter = tree.getParameter (id))
+        if (auto* parameter = connection.findParameter (id))
         {
-            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (tree, id, *button));
+            switchBindings.push_back (std::make_unique<ButtonBinding> (*parameter, *button));
+            switchBindings.back()->setEditListener (&history);
             button->setTitle (parameter->getName (64));
             button->setTooltip (tooltips::forParameter (id));
             button->setMenuParameter (parameter);
@@ -114,7 +136,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
         tooltipWindow.keepClearOf (knob->getValue());
 
     // The read-outs show the values the window opens on, not only from the first tick.
-    updateReadouts (audioProcessor.getParameterSnapshot());
+    updateReadouts (connection.getParameterSnapshot());
 
     // Any size from 70 % to 200 % of the layout that fits on the display, by the corner or by the host.
     setConstrainer (&onScreenConstrainer);
@@ -151,7 +173,15 @@ void OrvalisAudioProcessorEditor::resized()
 
     auto header = area.removeFromTop (42);
     logoArea = header.removeFromLeft (38);
-    header.removeFromLeft (228); // the title is painted here
+    // The title is painted here; the small edit and preset step buttons sit
+    // in the row beside its name, above the subtitle.
+    auto title = header.removeFromLeft (228);
+    auto tools = juce::Rectangle<int> (title.getX() + 84, title.getY() + 1, 136, 20);
+    place (editButtons, tools.removeFromLeft (102));
+    tools.removeFromLeft (4);
+    place (previousPresetButton, tools.removeFromLeft (14));
+    tools.removeFromLeft (2);
+    place (nextPresetButton, tools.removeFromLeft (14));
 
     auto switches = header.removeFromRight (252);
     place (oversampleButton, switches.removeFromLeft (70).reduced (2, 6));
@@ -237,6 +267,7 @@ juce::Rectangle<int> OrvalisAudioProcessorEditor::toWindowArea (juce::Rectangle<
 
 void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
+    wake();
     // Heard for clicks on every child too: a click takes the keyboard focus
     // (and its ring) away from the controls, but not from a text field clicked into.
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
@@ -245,28 +276,73 @@ void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+bool OrvalisAudioProcessorEditor::refreshControls()
+{
+    bool moved = false;
+    for (auto& binding : switchBindings)
+        moved = binding->refresh() || moved;
+    for (auto& fader : harmonicFaders)
+        if (auto* binding = fader.getBinding())
+            moved = binding->refresh() || moved;
+    for (auto* knob : ampKnobs())
+        if (auto* binding = knob->getBinding())
+            moved = binding->refresh() || moved;
+    return moved;
+}
+
+void OrvalisAudioProcessorEditor::wake()
+{
+    quietTicks = 0;
+    if (getTimerInterval() != tickMilliseconds)
+        startTimer (tickMilliseconds);
+}
+
+void OrvalisAudioProcessorEditor::mouseMove (const juce::MouseEvent&) { wake(); }
+void OrvalisAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) { wake(); }
+void OrvalisAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) { wake(); }
+
 void OrvalisAudioProcessorEditor::timerCallback()
 {
-    const auto p = audioProcessor.getParameterSnapshot();
+    // The window ticks at its full rate while anything on it moves (a value,
+    // a level, the spectrum, the light, the lamp) and slows to its idle rate
+    // after a second in which nothing did; the first change seen wakes it.
+    somethingMoved = refreshControls();
+    const auto p = connection.getParameterSnapshot();
 
-    const int preset = audioProcessor.currentPreset.load (std::memory_order_relaxed);
+    // A program the host chose replaces whatever user preset was shown.
+    const int preset = connection.getChosenPreset();
     if (preset != lastPresetIndex)
+    {
+        connection.getEditorMemory().choices.chosenUserPreset.clear();
         showPreset (preset);
+    }
+    showEditState();
 
     updateReadouts (p);
 
-    inMeter.follow (audioProcessor.inputLevelLeft.load (std::memory_order_relaxed),
-                    audioProcessor.inputLevelRight.load (std::memory_order_relaxed));
-    outMeter.follow (audioProcessor.outputLevelLeft.load (std::memory_order_relaxed),
-                     audioProcessor.outputLevelRight.load (std::memory_order_relaxed));
+    const auto levels = connection.getLevels();
+    inMeter.follow (levels.inputLeft, levels.inputRight);
+    outMeter.follow (levels.outputLeft, levels.outputRight);
     const float outputPeak = std::max (outMeter.getLeft(), outMeter.getRight());
+    // A meter falling back towards silence moves until it shows nothing.
+    if (std::max ({ inMeter.getLeft(), inMeter.getRight(), outputPeak }) > meterAtRest)
+        somethingMoved = true;
 
     lampLevel = nextLampLevel (lampLevel, p, outputPeak);
 
-    tubeVisual.advance (p, outputPeak);
+    // The tube's glow breathes with a slow flicker of its own; that alone
+    // keeps no window awake, so an idle window shows it steady.
+    if (! isIdle())
+        tubeVisual.advance (p, outputPeak);
 
-    display.updateAnalysis();
+    if (display.updateAnalysis())
+        somethingMoved = true;
     repaintWhatChanged();
+
+    if (somethingMoved)
+        wake();
+    else if (++quietTicks == quietTicksBeforeIdle)
+        startTimer (idleTickMilliseconds);
 }
 
 void OrvalisAudioProcessorEditor::repaintWhatChanged()
@@ -283,6 +359,8 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
     // tick, repainting what the old or the new light reaches. The lamp has its
     // own small area; the meters repaint themselves.
     ticksSinceLightMoved = std::min (ticksSinceLightMoved + 1, lightTicks);
+    if (light != shownLight)
+        somethingMoved = true;
     if (light != shownLight && ticksSinceLightMoved >= lightTicks)
     {
         repaintLayoutArea (
@@ -294,6 +372,8 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
     {
         repaintLayoutArea (logoArea.expanded (6));
     }
+    if (lamp != shownLamp)
+        somethingMoved = true;
     shownLamp = lamp;
 }
 
@@ -325,16 +405,144 @@ std::array<LabelledKnob*, 4> OrvalisAudioProcessorEditor::ampKnobs() noexcept
 void OrvalisAudioProcessorEditor::setHarmonicMix (float h2, float h3, float h4, float h5)
 {
     const float values[] = { h2, h3, h4, h5 };
-    for (size_t i = 0; i < harmonicFaders.size(); ++i)
-        if (auto* parameter = audioProcessor.parameters.getParameter (harmonicFaders[i].getParameterId()))
-            changeParameterInGesture (*parameter, values[i]);
+    history.record (
+        [&]
+        {
+        for (size_t i = 0; i < harmonicFaders.size(); ++i)
+            if (auto* parameter = connection.findParameter (harmonicFaders[i].getParameterId()))
+                changeParameterInGesture (*parameter, values[i]);
+    });
+    refreshControls();
 }
 
 void OrvalisAudioProcessorEditor::showPreset (int index)
 {
     lastPresetIndex = index;
-    presetBox.setSelectedId (index + 1, juce::dontSendNotification);
+    presetBox.showChosen (shownPresetId(), presetIsModified());
     setTubeIndex (index);
+}
+
+void OrvalisAudioProcessorEditor::showLoadedPreset()
+{
+    refreshControls();
+    showPreset (connection.getChosenPreset());
+    showEditState();
+}
+
+int OrvalisAudioProcessorEditor::shownPresetId() const
+{
+    const int user = presetMenu.chosenUserPresetId();
+    return user != 0 ? user : lastPresetIndex + 1;
+}
+
+bool OrvalisAudioProcessorEditor::presetIsModified() const
+{
+    if (presetMenu.chosenUserPresetId() != 0)
+        return readParameterValues (connection) != connection.getEditorMemory().choices.userPresetValues;
+
+    const auto& presets = getTubePresets();
+    const int index = connection.getChosenPreset();
+    if (index < 0 || index >= static_cast<int> (presets.size()))
+        return false;
+
+    // Compared as the parameters hold them, on their steps.
+    const auto& values = presets[static_cast<size_t> (index)].values;
+    for (const auto& info : parameterTable)
+        if (info.setByPresets)
+            if (auto* parameter = connection.findParameter (info.id))
+            {
+                const auto& range = parameter->getNormalisableRange();
+                if (parameter->getValue() != range.convertTo0to1 (range.snapToLegalValue (plainValue (values, info))))
+                    return true;
+            }
+    return false;
+}
+
+void OrvalisAudioProcessorEditor::showEditState()
+{
+    // A choice the box has not reported yet (its notice comes asynchronously) is left alone.
+    if (presetBox.getSelectedId() == shownPresetId())
+        presetBox.showChosen (shownPresetId(), presetIsModified());
+    editButtons.show (history.canUndo(), history.canRedo(), connection.getEditorMemory().choices.shownSlot);
+}
+
+bool OrvalisAudioProcessorEditor::handleShortcut (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+    wake();
+    const auto letter = juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (key.getKeyCode()));
+    if (letter == 'z')
+        mods.isShiftDown() ? redo() : undo();
+    else if (letter == 'y' && ! mods.isShiftDown())
+        redo();
+    else
+        return false;
+    return true;
+}
+
+void OrvalisAudioProcessorEditor::undo()
+{
+    if (history.undo())
+        showHistoryMove();
+}
+
+void OrvalisAudioProcessorEditor::redo()
+{
+    if (history.redo())
+        showHistoryMove();
+}
+
+void OrvalisAudioProcessorEditor::showHistoryMove()
+{
+    refreshControls();
+    showPreset (connection.getChosenPreset());
+    showEditState();
+}
+
+void OrvalisAudioProcessorEditor::switchCompareSlot()
+{
+    history.record (
+        [this]
+        {
+        auto& choices = connection.getEditorMemory().choices;
+        const auto shown = static_cast<size_t> (choices.shownSlot);
+        const auto other = 1 - shown;
+        choices.slots[shown] = readParameterValues (connection);
+        choices.slotFilled[shown] = true;
+        if (! choices.slotFilled[other])
+        {
+            choices.slots[other] = choices.slots[shown];
+            choices.slotFilled[other] = true;
+        }
+        choices.shownSlot = static_cast<int> (other);
+        applyParameterValues (connection, choices.slots[other]);
+    });
+    showHistoryMove();
+}
+
+void OrvalisAudioProcessorEditor::copyCompareSlot()
+{
+    history.record (
+        [this]
+        {
+        auto& choices = connection.getEditorMemory().choices;
+        const auto other = static_cast<size_t> (1 - choices.shownSlot);
+        choices.slots[other] = readParameterValues (connection);
+        choices.slotFilled[other] = true;
+    });
+    showEditState();
+}
+
+void OrvalisAudioProcessorEditor::stepPreset (int step)
+{
+    const int id = presetBox.presetIdAfter (presetBox.getSelectedId(), step);
+    if (id > 0)
+    {
+        presetBox.showChosen (id, false);
+        presetChosen();
+    }
 }
 
 void OrvalisAudioProcessorEditor::setTubeIndex (int index)
@@ -349,13 +557,27 @@ void OrvalisAudioProcessorEditor::setTubeIndex (int index)
 
 void OrvalisAudioProcessorEditor::presetChosen()
 {
-    const int index = presetBox.getSelectedId() - 1;
+    const int id = presetBox.getSelectedId();
+    if (id >= PresetBox::firstUserPresetId)
+    {
+        // A command or a user preset: the box goes back to what is shown until it has acted.
+        presetBox.showChosen (shownPresetId(), presetIsModified());
+        presetMenu.handleChoice (id);
+        return;
+    }
+    const int index = id - 1;
     if (index < 0)
         return;
 
     lastPresetIndex = index;
-    audioProcessor.applyPreset (index);
+    history.record (
+        [&]
+        {
+        connection.applyPreset (index);
+        connection.getEditorMemory().choices.chosenUserPreset.clear();
+    });
     setTubeIndex (index);
+    refreshControls();
 }
 
 void OrvalisAudioProcessorEditor::tubeClicked()
@@ -364,11 +586,17 @@ void OrvalisAudioProcessorEditor::tubeClicked()
     if (count <= 0)
         return;
 
-    const int index = (audioProcessor.currentPreset.load (std::memory_order_relaxed) + 1) % count;
+    const int index = (connection.getChosenPreset() + 1) % count;
     lastPresetIndex = index;
-    presetBox.setSelectedId (index + 1, juce::dontSendNotification);
-    audioProcessor.applyPreset (index);
+    presetBox.showChosen (index + 1, false);
+    history.record (
+        [&]
+        {
+        connection.applyPreset (index);
+        connection.getEditorMemory().choices.chosenUserPreset.clear();
+    });
     setTubeIndex (index);
+    refreshControls();
 }
 
 } // namespace orvalis

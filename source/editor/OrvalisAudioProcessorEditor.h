@@ -2,13 +2,16 @@
 
 #include "ControlMenu.h"
 #include "ControlTooltips.h"
+#include "EditButtons.h"
+#include "EditHistory.h"
 #include "KeyboardEntry.h"
 #include "LabelledControls.h"
 #include "LevelMeter.h"
 #include "LitBackground.h"
 #include "PresetBox.h"
+#include "UserPresetMenu.h"
 #include "WindowSize.h"
-#include "processor/OrvalisAudioProcessor.h"
+#include "processor/EditorConnection.h"
 #include "processor/ParameterIDs.h"
 #include "style/Palette.h"
 #include "style/TubeLookAndFeel.h"
@@ -28,7 +31,8 @@ namespace orvalis
 // preset box, the analysis strip, the tube, the harmonic order mixer and the
 // amplifier stage, drawn through a single scale at any size from 70 % to
 // 200 %. Every control is bound to its parameter; a 33 ms timer polls the
-// processor, drives the read-outs, meters and animation, and repaints only
+// parameters and the processor (nothing the audio thread does calls into the
+// window), drives the read-outs, meters and animation, and repaints only
 // what changed.
 class OrvalisAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer
 {
@@ -36,8 +40,12 @@ public:
     static constexpr int windowWidth = windowSize::layoutWidth;
     static constexpr int windowHeight = windowSize::layoutHeight;
     static constexpr int tickMilliseconds = 33;
+    // With nothing moving for quietTicksBeforeIdle ticks the window looks
+    // only this often, until something moves or the pointer is in it.
+    static constexpr int idleTickMilliseconds = 250;
+    static constexpr int quietTicksBeforeIdle = 30;
 
-    explicit OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner);
+    explicit OrvalisAudioProcessorEditor (EditorConnection& connection);
     ~OrvalisAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -62,13 +70,35 @@ public:
     juce::Rectangle<int> getLightArea() const;
 
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    // Whether the tick runs at its idle rate now.
+    bool isIdle() const noexcept { return getTimerInterval() == idleTickMilliseconds; }
+
+    // The window's edits, each one step of the instance's history.
+    void undo();
+    void redo();
+    // Shows the other compare slot's settings.
+    void switchCompareSlot();
+    // Copies the settings shown into the other compare slot.
+    void copyCompareSlot();
+    // Chooses the preset before (-1) or after (+1) the one shown.
+    void stepPreset (int step);
 
 private:
     friend struct EditorProbe;
 
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
     void showPreset (int index);
+    bool presetIsModified() const;
+    // The box id of the preset shown: a user preset's, or the factory preset's.
+    int shownPresetId() const;
+    void showLoadedPreset();
+    void showEditState();
+    // Shows what an undone or redone step (or a compare switch) put back.
+    void showHistoryMove();
+    bool handleShortcut (const juce::KeyPress& key);
     void setTubeIndex (int index);
     void presetChosen();
     void tubeClicked();
@@ -78,6 +108,10 @@ private:
     juce::Rectangle<int> toWindowArea (juce::Rectangle<int> layoutArea) const;
     void repaintLayoutArea (juce::Rectangle<int> layoutArea);
     void repaintWhatChanged();
+    // Shows on every control the value its parameter holds now; returns whether any moved.
+    bool refreshControls();
+    // Back to the full tick rate after being idle.
+    void wake();
 
     // What the window light is drawn from: the tube's steady glow in steps
     // finer than one alpha step of the brightest glow, and its colour.
@@ -102,10 +136,15 @@ private:
     void paintLitDetails (juce::Graphics& g, const Light& light) const;
     void drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const;
 
-    OrvalisAudioProcessor& audioProcessor;
+    EditorConnection& connection;
+    EditHistory history { connection };
     TubeLookAndFeel tubeLookAndFeel;
 
     PresetBox presetBox;
+    UserPresetMenu presetMenu { presetBox, connection, history };
+    HeaderButton previousPresetButton { "Previous preset", HeaderButton::Symbol::previous };
+    HeaderButton nextPresetButton { "Next preset", HeaderButton::Symbol::next };
+    EditButtons editButtons;
     ControlSwitch powerButton { "POWER" };
     ControlSwitch oversampleButton { "4x OS" };
     ControlSwitch tubeEqButton { "Tube EQ" };
@@ -133,7 +172,7 @@ private:
     LabelledKnob outputKnob { ParameterIDs::outputGain, "OUTPUT", palette::textBright };
 
     // Declared after every button so they are released before the buttons they bind.
-    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<ButtonBinding>> switchBindings;
 
     LevelMeter inMeter { "IN" };
     LevelMeter outMeter { "OUT" };
@@ -159,6 +198,9 @@ private:
     int ticksSinceLightMoved = lightTicks;
     Light shownLight;
     juce::uint32 shownLamp = 0;
+    int quietTicks = 0;
+    // What moved since the last tick, gathered while it runs.
+    bool somethingMoved = false;
 
     ControlTooltipWindow tooltipWindow { *this };
     KeyboardEntry keyboardEntry { *this };

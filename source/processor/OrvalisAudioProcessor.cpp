@@ -14,6 +14,9 @@ namespace
 {
 constexpr int minimumScratchSize = 4096;
 constexpr int latencyPollIntervalMs = 15;
+// After this many polls without a change the latency is looked at less often.
+constexpr int quietPollsBeforeIdle = 70;
+constexpr int idleLatencyPollIntervalMs = 100;
 
 // The peak of what the engine sees: a NaN or infinite sample counts as 0,
 // as the engine replaces it, so a meter never shows a non-finite level.
@@ -82,6 +85,18 @@ EngineParameters OrvalisAudioProcessor::getParameterSnapshot() const
     return p;
 }
 
+juce::RangedAudioParameter* OrvalisAudioProcessor::findParameter (const juce::String& id)
+{
+    return parameters.getParameter (id);
+}
+
+LevelReadings OrvalisAudioProcessor::getLevels() const
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    return { inputLevelLeft.load (relaxed), inputLevelRight.load (relaxed), outputLevelLeft.load (relaxed),
+             outputLevelRight.load (relaxed) };
+}
+
 //==============================================================================
 void OrvalisAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -123,7 +138,7 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 
     if (valuesToAnnounce.load (std::memory_order_acquire))
     {
-        const juce::ScopedTryLock notRestoring (stateRestoreLock);
+        const juce::SpinLock::ScopedTryLockType notRestoring (stateRestoreLock);
         if (notRestoring.isLocked() && valuesToAnnounce.exchange (false, std::memory_order_acquire))
             announceValuesToHost();
     }
@@ -178,7 +193,8 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 // host itself put in place in between would be overwritten by the older ones.
 // Announced here, after the host's changes for this block have arrived and
 // before the wrapper reports, the values the host hears last are the ones the
-// plug-in holds. The listeners only store values; nothing allocates. A restore
+// plug-in holds. The listeners only store values (the window polls them);
+// nothing allocates, posts or waits. A restore
 // in progress on another thread postpones it to the next block.
 void OrvalisAudioProcessor::announceValuesToHost()
 {
@@ -192,11 +208,23 @@ void OrvalisAudioProcessor::reportLatency (int latency)
     setLatencySamples (latency);
 }
 
+// Polled at 15 ms while the oversampling switch moves; after about a second
+// without a change, every 100 ms, which keeps an idle instance from waking
+// the machine 67 times a second. The first change seen restores the fast rate.
 void OrvalisAudioProcessor::timerCallback()
 {
     const int latency = HarmonicEngine::latencyFor (getParameterSnapshot());
     if (latency != getLatencySamples())
+    {
         reportLatency (latency);
+        quietLatencyPolls = 0;
+        if (getTimerInterval() != latencyPollIntervalMs)
+            startTimer (latencyPollIntervalMs);
+    }
+    else if (++quietLatencyPolls == quietPollsBeforeIdle)
+    {
+        startTimer (idleLatencyPollIntervalMs);
+    }
 }
 
 //==============================================================================
@@ -219,6 +247,12 @@ const juce::String OrvalisAudioProcessor::getProgramName (int index)
 }
 
 void OrvalisAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void OrvalisAudioProcessor::markChosenPreset (int index)
+{
+    if (index >= 0 && index < getNumPrograms())
+        currentPreset.store (index, std::memory_order_relaxed);
+}
 
 void OrvalisAudioProcessor::applyPreset (int index)
 {

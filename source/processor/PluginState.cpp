@@ -46,7 +46,7 @@ void OrvalisAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (auto* parameter = parameters.getParameter (ParameterIDs::all[i]))
             restored.emplace_back (parameter, parameter->convertTo0to1 (settings.values[i]));
 
-    const juce::ScopedLock restoring (stateRestoreLock);
+    const juce::SpinLock::ScopedLockType restoring (stateRestoreLock);
     currentPreset.store (settings.program, std::memory_order_relaxed);
     parameters.replaceState (createStateTree (settings, parameters.state.getType()));
 

@@ -300,7 +300,7 @@ TEST_F (EditorControls, ChoosingTheShownPresetAgainReloadsIt)
     std::map<int, std::function<void()>> actions;
     for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu(), true); it.next();)
         actions[it.getItem().itemID] = it.getItem().action;
-    ASSERT_EQ (actions.size(), getTubePresets().size());
+    ASSERT_GE (actions.size(), getTubePresets().size());
 
     // Another item's action leaves the choice to the box's normal change message.
     actions[5]();

@@ -180,7 +180,8 @@ TEST_F (Lv2Window, ChoosingAPresetInItsBoxTellsTheHostEveryPortThePresetChanges)
     host->pump (300);
     ScreenArea menu;
     ASSERT_TRUE (host->findOtherWindow (menu)) << "the preset list did not open";
-    const int rowHeight = menu.height / orvalis::numTubePresets;
+    // The seven presets, a separator (half a row) and the menu's four commands.
+    const int rowHeight = menu.height * 2 / (2 * (orvalis::numTubePresets + 4) + 1);
     host->clickOnScreen (menu.x + menu.width / 2, menu.y + rowHeight * chosen + rowHeight / 2);
     host->pump (300);
 
