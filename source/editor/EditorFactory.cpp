@@ -1,4 +1,5 @@
 #include "OrvalisAudioProcessorEditor.h"
+#include "processor/OrvalisAudioProcessor.h"
 
 namespace orvalis
 {

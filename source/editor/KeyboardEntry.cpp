@@ -32,8 +32,10 @@ bool KeyboardEntry::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     const bool forwards = key == juce::KeyPress (juce::KeyPress::tabKey);
     const bool backwards = key == juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
-    if (! (forwards || backwards) || ! owner.isShowing())
+    if (! owner.isShowing())
         return false;
+    if (! (forwards || backwards))
+        return onShortcut != nullptr && onShortcut (key);
 
     // Once a control inside has the focus, the framework's own traversal moves it on.
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())

@@ -33,11 +33,11 @@ LabelledControl<SliderType>::LabelledControl (const char* id, const char* captio
     addAndMakeVisible (value);
 }
 
-template <typename SliderType> void LabelledControl<SliderType>::bindTo (juce::AudioProcessorValueTreeState& tree)
+template <typename SliderType> void LabelledControl<SliderType>::bindTo (EditorConnection& connection)
 {
-    if (auto* parameter = tree.getParameter (parameterId))
+    if (auto* parameter = connection.findParameter (parameterId))
     {
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterId, slider);
+        binding = std::make_unique<SliderBinding> (*parameter, slider);
         slider.setTitle (parameter->getName (64));
     }
 }

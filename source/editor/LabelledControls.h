@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ControlSliders.h"
+#include "ParameterBinding.h"
+#include "processor/EditorConnection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,13 +22,15 @@ public:
 
     // Binds the slider to its parameter and names it after it for screen
     // readers; a parameter missing from the tree leaves the slider unbound.
-    void bindTo (juce::AudioProcessorValueTreeState& tree);
+    void bindTo (EditorConnection& connection);
 
     // setText itself skips an unchanged text, so a steady read-out never repaints.
     void setReadout (const juce::String& text) { value.setText (text, juce::dontSendNotification); }
 
     const char* getParameterId() const noexcept { return parameterId; }
     SliderType& getSlider() noexcept { return slider; }
+    // Null while unbound.
+    SliderBinding* getBinding() noexcept { return binding.get(); }
     juce::Label& getCaption() noexcept { return caption; }
     juce::Label& getValue() noexcept { return value; }
 
@@ -38,7 +42,7 @@ protected:
 private:
     const char* parameterId;
     // Declared after the slider so it is released before the slider it binds.
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<SliderBinding> binding;
 };
 
 // The vertical fader of one harmonic order: its amount above, its name below,

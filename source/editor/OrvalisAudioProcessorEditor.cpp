@@ -22,8 +22,8 @@ void keepClicksFromTakingFocus (juce::Component& component)
 }
 } // namespace
 
-OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), audioProcessor (owner), display (owner)
+OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (EditorConnection& c)
+    : juce::AudioProcessorEditor (c.getEditedProcessor()), connection (c), display (c)
 {
     // The editor paints every pixel of its area, so the window behind it need not.
     setOpaque (true);
@@ -32,13 +32,29 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     const auto& presets = getTubePresets();
     for (size_t i = 0; i < presets.size(); ++i)
         if (presets[i].name != nullptr && presets[i].name[0] != '\0')
-            presetBox.addItem (presets[i].name, static_cast<int> (i) + 1);
+            presetBox.addPreset (presets[i].name, static_cast<int> (i) + 1);
 
-    lastPresetIndex = audioProcessor.currentPreset.load (std::memory_order_relaxed);
-    presetBox.setSelectedId (lastPresetIndex + 1, juce::dontSendNotification);
+    lastPresetIndex = connection.getChosenPreset();
+    presetBox.showChosen (lastPresetIndex + 1, presetIsModified());
     presetBox.onChange = [this] { presetChosen(); };
     presetBox.onReselect = [this] { presetChosen(); };
     addAndMakeVisible (presetBox);
+
+    previousPresetButton.setTooltip ("Previous preset");
+    nextPresetButton.setTooltip ("Next preset");
+    previousPresetButton.setTitle ("Previous preset");
+    nextPresetButton.setTitle ("Next preset");
+    previousPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
+    addAndMakeVisible (previousPresetButton);
+    addAndMakeVisible (nextPresetButton);
+
+    editButtons.undoButton.onClick = [this] { undo(); };
+    editButtons.redoButton.onClick = [this] { redo(); };
+    editButtons.compareButton.onClick = [this] { switchCompareSlot(); };
+    editButtons.copyButton.onClick = [this] { copyCompareSlot(); };
+    addAndMakeVisible (editButtons);
+    keyboardEntry.onShortcut = [this] (const juce::KeyPress& key) { return handleShortcut (key); };
 
     powerButton.setComponentID (TubeLookAndFeel::powerSwitchId);
     powerButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -84,25 +100,33 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     // Each control is bound to the parameter of its ID, and screen readers
     // name it after that parameter. A parameter missing from the tree leaves
     // its control unbound.
-    auto& tree = audioProcessor.parameters;
     const std::pair<const char*, juce::Button*> buttonBindings[] = {
         { ParameterIDs::power, &powerButton },     { ParameterIDs::oversample4x, &oversampleButton },
         { ParameterIDs::tubeEq, &tubeEqButton },   { ParameterIDs::autoGain, &autoGainButton },
         { ParameterIDs::antiImd, &antiImdButton },
     };
     for (auto& fader : harmonicFaders)
-        fader.bindTo (tree);
+    {
+        fader.bindTo (connection);
+        if (auto* binding = fader.getBinding())
+            binding->setEditListener (&history);
+    }
     for (auto* knob : ampKnobs())
-        knob->bindTo (tree);
+    {
+        knob->bindTo (connection);
+        if (auto* binding = knob->getBinding())
+            binding->setEditListener (&history);
+    }
     for (const auto& [id, button] : buttonBindings)
-        if (auto* parameter = tree.getParameter (id))
+        if (auto* parameter = connection.findParameter (id))
         {
-            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (tree, id, *button));
+            switchBindings.push_back (std::make_unique<ButtonBinding> (*parameter, *button));
+            switchBindings.back()->setEditListener (&history);
             button->setTitle (parameter->getName (64));
         }
 
     // The read-outs show the values the window opens on, not only from the first tick.
-    updateReadouts (audioProcessor.getParameterSnapshot());
+    updateReadouts (connection.getParameterSnapshot());
 
     // Any size from 70 % to 200 % of the layout, by the corner or by the host.
     setResizable (true, true);
@@ -142,7 +166,15 @@ void OrvalisAudioProcessorEditor::resized()
 
     auto header = area.removeFromTop (42);
     logoArea = header.removeFromLeft (38);
-    header.removeFromLeft (228); // the title is painted here
+    // The title is painted here; the small edit and preset step buttons sit
+    // in the row beside its name, above the subtitle.
+    auto title = header.removeFromLeft (228);
+    auto tools = juce::Rectangle<int> (title.getX() + 84, title.getY() + 1, 136, 20);
+    place (editButtons, tools.removeFromLeft (102));
+    tools.removeFromLeft (4);
+    place (previousPresetButton, tools.removeFromLeft (14));
+    tools.removeFromLeft (2);
+    place (nextPresetButton, tools.removeFromLeft (14));
 
     auto switches = header.removeFromRight (252);
     place (oversampleButton, switches.removeFromLeft (70).reduced (2, 6));
@@ -236,20 +268,33 @@ void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
 }
 
 //==============================================================================
+void OrvalisAudioProcessorEditor::refreshControls()
+{
+    for (auto& binding : switchBindings)
+        binding->refresh();
+    for (auto& fader : harmonicFaders)
+        if (auto* binding = fader.getBinding())
+            binding->refresh();
+    for (auto* knob : ampKnobs())
+        if (auto* binding = knob->getBinding())
+            binding->refresh();
+}
+
 void OrvalisAudioProcessorEditor::timerCallback()
 {
-    const auto p = audioProcessor.getParameterSnapshot();
+    refreshControls();
+    const auto p = connection.getParameterSnapshot();
 
-    const int preset = audioProcessor.currentPreset.load (std::memory_order_relaxed);
+    const int preset = connection.getChosenPreset();
     if (preset != lastPresetIndex)
         showPreset (preset);
+    showEditState();
 
     updateReadouts (p);
 
-    inMeter.follow (audioProcessor.inputLevelLeft.load (std::memory_order_relaxed),
-                    audioProcessor.inputLevelRight.load (std::memory_order_relaxed));
-    outMeter.follow (audioProcessor.outputLevelLeft.load (std::memory_order_relaxed),
-                     audioProcessor.outputLevelRight.load (std::memory_order_relaxed));
+    const auto levels = connection.getLevels();
+    inMeter.follow (levels.inputLeft, levels.inputRight);
+    outMeter.follow (levels.outputLeft, levels.outputRight);
     const float outputPeak = std::max (outMeter.getLeft(), outMeter.getRight());
 
     lampLevel = nextLampLevel (lampLevel, p, outputPeak);
@@ -314,16 +359,127 @@ std::array<LabelledKnob*, 4> OrvalisAudioProcessorEditor::ampKnobs() noexcept
 void OrvalisAudioProcessorEditor::setHarmonicMix (float h2, float h3, float h4, float h5)
 {
     const float values[] = { h2, h3, h4, h5 };
-    for (size_t i = 0; i < harmonicFaders.size(); ++i)
-        if (auto* parameter = audioProcessor.parameters.getParameter (harmonicFaders[i].getParameterId()))
-            changeParameterInGesture (*parameter, values[i]);
+    history.record (
+        [&]
+        {
+        for (size_t i = 0; i < harmonicFaders.size(); ++i)
+            if (auto* parameter = connection.findParameter (harmonicFaders[i].getParameterId()))
+                changeParameterInGesture (*parameter, values[i]);
+    });
+    refreshControls();
 }
 
 void OrvalisAudioProcessorEditor::showPreset (int index)
 {
     lastPresetIndex = index;
-    presetBox.setSelectedId (index + 1, juce::dontSendNotification);
+    presetBox.showChosen (index + 1, presetIsModified());
     setTubeIndex (index);
+}
+
+bool OrvalisAudioProcessorEditor::presetIsModified() const
+{
+    const auto& presets = getTubePresets();
+    const int index = connection.getChosenPreset();
+    if (index < 0 || index >= static_cast<int> (presets.size()))
+        return false;
+
+    // Compared as the parameters hold them, on their steps.
+    const auto& values = presets[static_cast<size_t> (index)].values;
+    for (const auto& info : parameterTable)
+        if (info.setByPresets)
+            if (auto* parameter = connection.findParameter (info.id))
+            {
+                const auto& range = parameter->getNormalisableRange();
+                if (parameter->getValue() != range.convertTo0to1 (range.snapToLegalValue (plainValue (values, info))))
+                    return true;
+            }
+    return false;
+}
+
+void OrvalisAudioProcessorEditor::showEditState()
+{
+    // A choice the box has not reported yet (its notice comes asynchronously) is left alone.
+    if (presetBox.getSelectedId() == lastPresetIndex + 1)
+        presetBox.showChosen (lastPresetIndex + 1, presetIsModified());
+    editButtons.show (history.canUndo(), history.canRedo(), connection.getEditorMemory().choices.shownSlot);
+}
+
+bool OrvalisAudioProcessorEditor::handleShortcut (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+    const auto letter = juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (key.getKeyCode()));
+    if (letter == 'z')
+        mods.isShiftDown() ? redo() : undo();
+    else if (letter == 'y' && ! mods.isShiftDown())
+        redo();
+    else
+        return false;
+    return true;
+}
+
+void OrvalisAudioProcessorEditor::undo()
+{
+    if (history.undo())
+        showHistoryMove();
+}
+
+void OrvalisAudioProcessorEditor::redo()
+{
+    if (history.redo())
+        showHistoryMove();
+}
+
+void OrvalisAudioProcessorEditor::showHistoryMove()
+{
+    refreshControls();
+    showPreset (connection.getChosenPreset());
+    showEditState();
+}
+
+void OrvalisAudioProcessorEditor::switchCompareSlot()
+{
+    history.record (
+        [this]
+        {
+        auto& choices = connection.getEditorMemory().choices;
+        const auto shown = static_cast<size_t> (choices.shownSlot);
+        const auto other = 1 - shown;
+        choices.slots[shown] = readParameterValues (connection);
+        choices.slotFilled[shown] = true;
+        if (! choices.slotFilled[other])
+        {
+            choices.slots[other] = choices.slots[shown];
+            choices.slotFilled[other] = true;
+        }
+        choices.shownSlot = static_cast<int> (other);
+        applyParameterValues (connection, choices.slots[other]);
+    });
+    showHistoryMove();
+}
+
+void OrvalisAudioProcessorEditor::copyCompareSlot()
+{
+    history.record (
+        [this]
+        {
+        auto& choices = connection.getEditorMemory().choices;
+        const auto other = static_cast<size_t> (1 - choices.shownSlot);
+        choices.slots[other] = readParameterValues (connection);
+        choices.slotFilled[other] = true;
+    });
+    showEditState();
+}
+
+void OrvalisAudioProcessorEditor::stepPreset (int step)
+{
+    const int id = presetBox.presetIdAfter (presetBox.getSelectedId(), step);
+    if (id > 0)
+    {
+        presetBox.showChosen (id, false);
+        presetChosen();
+    }
 }
 
 void OrvalisAudioProcessorEditor::setTubeIndex (int index)
@@ -343,8 +499,9 @@ void OrvalisAudioProcessorEditor::presetChosen()
         return;
 
     lastPresetIndex = index;
-    audioProcessor.applyPreset (index);
+    history.record ([&] { connection.applyPreset (index); });
     setTubeIndex (index);
+    refreshControls();
 }
 
 void OrvalisAudioProcessorEditor::tubeClicked()
@@ -353,11 +510,12 @@ void OrvalisAudioProcessorEditor::tubeClicked()
     if (count <= 0)
         return;
 
-    const int index = (audioProcessor.currentPreset.load (std::memory_order_relaxed) + 1) % count;
+    const int index = (connection.getChosenPreset() + 1) % count;
     lastPresetIndex = index;
-    presetBox.setSelectedId (index + 1, juce::dontSendNotification);
-    audioProcessor.applyPreset (index);
+    presetBox.showChosen (index + 1, false);
+    history.record ([&] { connection.applyPreset (index); });
     setTubeIndex (index);
+    refreshControls();
 }
 
 } // namespace orvalis

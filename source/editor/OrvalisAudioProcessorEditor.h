@@ -1,12 +1,14 @@
 #pragma once
 
+#include "EditButtons.h"
+#include "EditHistory.h"
 #include "KeyboardEntry.h"
 #include "LabelledControls.h"
 #include "LevelMeter.h"
 #include "LitBackground.h"
 #include "PresetBox.h"
 #include "WindowSize.h"
-#include "processor/OrvalisAudioProcessor.h"
+#include "processor/EditorConnection.h"
 #include "processor/ParameterIDs.h"
 #include "style/Palette.h"
 #include "style/TubeLookAndFeel.h"
@@ -26,7 +28,8 @@ namespace orvalis
 // preset box, the analysis strip, the tube, the harmonic order mixer and the
 // amplifier stage, drawn through a single scale at any size from 70 % to
 // 200 %. Every control is bound to its parameter; a 33 ms timer polls the
-// processor, drives the read-outs, meters and animation, and repaints only
+// parameters and the processor (nothing the audio thread does calls into the
+// window), drives the read-outs, meters and animation, and repaints only
 // what changed.
 class OrvalisAudioProcessorEditor final : public juce::AudioProcessorEditor, public juce::Timer
 {
@@ -35,7 +38,7 @@ public:
     static constexpr int windowHeight = windowSize::layoutHeight;
     static constexpr int tickMilliseconds = 33;
 
-    explicit OrvalisAudioProcessorEditor (OrvalisAudioProcessor& owner);
+    explicit OrvalisAudioProcessorEditor (EditorConnection& connection);
     ~OrvalisAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -57,12 +60,25 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
 
+    // The window's edits, each one step of the instance's history.
+    void undo();
+    void redo();
+    // Shows the other compare slot's settings.
+    void switchCompareSlot();
+    // Copies the settings shown into the other compare slot.
+    void copyCompareSlot();
+    // Chooses the preset before (-1) or after (+1) the one shown.
+    void stepPreset (int step);
+
 private:
     friend struct EditorProbe;
 
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
     void showPreset (int index);
+    bool presetIsModified() const;
+    void showEditState();
+    // Shows what an undone or redone step (or a compare switch) put back.
+    void showHistoryMove();
+    bool handleShortcut (const juce::KeyPress& key);
     void setTubeIndex (int index);
     void presetChosen();
     void tubeClicked();
@@ -72,6 +88,8 @@ private:
     juce::Rectangle<int> toWindowArea (juce::Rectangle<int> layoutArea) const;
     void repaintLayoutArea (juce::Rectangle<int> layoutArea);
     void repaintWhatChanged();
+    // Shows on every control the value its parameter holds now.
+    void refreshControls();
 
     // What the window light is drawn from: the tube's steady glow in steps
     // finer than one alpha step of the brightest glow, and its colour.
@@ -95,10 +113,14 @@ private:
     void paintLitDetails (juce::Graphics& g, const Light& light) const;
     void drawLogo (juce::Graphics& g, juce::Rectangle<float> area) const;
 
-    OrvalisAudioProcessor& audioProcessor;
+    EditorConnection& connection;
+    EditHistory history { connection };
     TubeLookAndFeel tubeLookAndFeel;
 
     PresetBox presetBox;
+    HeaderButton previousPresetButton { "Previous preset", HeaderButton::Symbol::previous };
+    HeaderButton nextPresetButton { "Next preset", HeaderButton::Symbol::next };
+    EditButtons editButtons;
     juce::ToggleButton powerButton { "POWER" };
     juce::ToggleButton oversampleButton { "4x OS" };
     juce::ToggleButton tubeEqButton { "Tube EQ" };
@@ -126,7 +148,7 @@ private:
     LabelledKnob outputKnob { ParameterIDs::outputGain, "OUTPUT", palette::textBright };
 
     // Declared after every button so they are released before the buttons they bind.
-    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<ButtonBinding>> switchBindings;
 
     LevelMeter inMeter { "IN" };
     LevelMeter outMeter { "OUT" };

@@ -29,4 +29,53 @@ void PresetBox::armReselection()
     }
 }
 
+void PresetBox::addPreset (const juce::String& name, int id)
+{
+    presets.push_back ({ name, id });
+    addItem (name, id);
+}
+
+void PresetBox::clearPresets()
+{
+    presets.clear();
+    markedId = 0;
+    clear (juce::dontSendNotification);
+}
+
+juce::String PresetBox::getPresetName (int id) const
+{
+    for (const auto& preset : presets)
+        if (preset.id == id)
+            return preset.name;
+    return {};
+}
+
+void PresetBox::showChosen (int id, bool modified)
+{
+    const int wantMarked = modified ? id : 0;
+    if (wantMarked == markedId && id == getSelectedId())
+        return;
+
+    if (markedId != 0 && markedId != wantMarked)
+        changeItemText (markedId, getPresetName (markedId));
+    if (wantMarked != 0 && wantMarked != markedId)
+        changeItemText (wantMarked, getPresetName (wantMarked) + modifiedMark);
+    markedId = getPresetName (wantMarked).isEmpty() ? 0 : wantMarked;
+    // Selecting again puts the changed text on the box's label.
+    setSelectedId (id, juce::dontSendNotification);
+}
+
+int PresetBox::presetIdAfter (int id, int step) const
+{
+    const int count = static_cast<int> (presets.size());
+    if (count == 0)
+        return 0;
+    int index = 0;
+    for (int i = 0; i < count; ++i)
+        if (presets[static_cast<size_t> (i)].id == id)
+            index = i;
+    const int next = ((index + step) % count + count) % count;
+    return presets[static_cast<size_t> (next)].id;
+}
+
 } // namespace orvalis

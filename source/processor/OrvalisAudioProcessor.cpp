@@ -82,6 +82,18 @@ EngineParameters OrvalisAudioProcessor::getParameterSnapshot() const
     return p;
 }
 
+juce::RangedAudioParameter* OrvalisAudioProcessor::findParameter (const juce::String& id)
+{
+    return parameters.getParameter (id);
+}
+
+LevelReadings OrvalisAudioProcessor::getLevels() const
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    return { inputLevelLeft.load (relaxed), inputLevelRight.load (relaxed), outputLevelLeft.load (relaxed),
+             outputLevelRight.load (relaxed) };
+}
+
 //==============================================================================
 void OrvalisAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -123,7 +135,7 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 
     if (valuesToAnnounce.load (std::memory_order_acquire))
     {
-        const juce::ScopedTryLock notRestoring (stateRestoreLock);
+        const juce::SpinLock::ScopedTryLockType notRestoring (stateRestoreLock);
         if (notRestoring.isLocked() && valuesToAnnounce.exchange (false, std::memory_order_acquire))
             announceValuesToHost();
     }
@@ -178,7 +190,8 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
 // host itself put in place in between would be overwritten by the older ones.
 // Announced here, after the host's changes for this block have arrived and
 // before the wrapper reports, the values the host hears last are the ones the
-// plug-in holds. The listeners only store values; nothing allocates. A restore
+// plug-in holds. The listeners only store values (the window polls them);
+// nothing allocates, posts or waits. A restore
 // in progress on another thread postpones it to the next block.
 void OrvalisAudioProcessor::announceValuesToHost()
 {
@@ -219,6 +232,12 @@ const juce::String OrvalisAudioProcessor::getProgramName (int index)
 }
 
 void OrvalisAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void OrvalisAudioProcessor::markChosenPreset (int index)
+{
+    if (index >= 0 && index < getNumPrograms())
+        currentPreset.store (index, std::memory_order_relaxed);
+}
 
 void OrvalisAudioProcessor::applyPreset (int index)
 {

@@ -4,6 +4,7 @@
 #include "../engine/EngineParameters.h"
 #include "../engine/HarmonicEngine.h"
 #include "../engine/ParameterTable.h"
+#include "EditorConnection.h"
 #include "HostBypass.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,7 +16,7 @@
 namespace orvalis
 {
 
-class OrvalisAudioProcessor final : public juce::AudioProcessor, private juce::Timer
+class OrvalisAudioProcessor final : public juce::AudioProcessor, public EditorConnection, private juce::Timer
 {
 public:
     static constexpr int analysisFifoCapacity = 8192;
@@ -55,24 +56,30 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // Safe from any thread: reads the parameters' atomic plain values.
-    EngineParameters getParameterSnapshot() const;
-
-    // Applies one of the tube presets; an index outside the table is ignored.
-    void applyPreset (int index);
-
     // Audio thread, after a block: the latency of the path the engine ran it
     // on, from the values that block gave the engine.
     int latencyOfLastBlock() const { return engine.getLatencySamples(); }
 
-    // Message thread: the single consumer of the analysis stream. Never blocks.
-    int popAnalysisFrames (AnalysisFrame* destination, int maxFrames);
+    // The window's view of the processor. The snapshot and the levels are
+    // safe from any thread (atomic reads); the analysis stream has the
+    // message thread as its single consumer.
+    juce::AudioProcessor& getEditedProcessor() override { return *this; }
+    juce::RangedAudioParameter* findParameter (const juce::String& id) override;
+    EngineParameters getParameterSnapshot() const override;
+    LevelReadings getLevels() const override;
+    int popAnalysisFrames (AnalysisFrame* destination, int maxFrames) override;
+    double getAnalysisSampleRate() const override { return currentSampleRate.load(); }
+    int getChosenPreset() const override { return currentPreset.load (std::memory_order_relaxed); }
+    void applyPreset (int index) override;
+    void markChosenPreset (int index) override;
+    EditorMemory& getEditorMemory() override { return editorMemory; }
 
     juce::AudioProcessorValueTreeState parameters;
 
 private:
     HarmonicEngine engine;
     HostBypass hostBypass;
+    EditorMemory editorMemory;
     std::array<std::atomic<float>*, numParameters> rawValues {};
 
     // The latency last reported to the host, readable on the audio thread.
@@ -83,8 +90,9 @@ private:
     std::atomic<bool> valuesToAnnounce { false };
 
     // Held while a state is restored; the audio thread only ever tries it, so
-    // that its announcement never runs into a restore half done.
-    juce::CriticalSection stateRestoreLock;
+    // that its announcement never runs into a restore half done. A spin lock,
+    // so that trying it is one atomic exchange and never a call into the system.
+    juce::SpinLock stateRestoreLock;
 
 public:
     std::atomic<int> currentPreset { 0 };

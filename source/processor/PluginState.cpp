@@ -160,7 +160,7 @@ void OrvalisAudioProcessor::setStateInformation (const void* data, int sizeInByt
         restored.emplace_back (parameter, parameter->convertTo0to1 (value));
     }
 
-    const juce::ScopedLock restoring (stateRestoreLock);
+    const juce::SpinLock::ScopedLockType restoring (stateRestoreLock);
     currentPreset.store (preset, std::memory_order_relaxed);
     parameters.replaceState (tree);
 

@@ -12,7 +12,7 @@ namespace
 constexpr float panelCornerRadius = 8.0f;
 } // namespace
 
-SpectrumAndCurveDisplay::SpectrumAndCurveDisplay (OrvalisAudioProcessor& processorToShow) : processor (processorToShow)
+SpectrumAndCurveDisplay::SpectrumAndCurveDisplay (EditorConnection& processorToShow) : processor (processorToShow)
 {
     // The split view is the one a fresh window opens with.
     splitButton.setToggleState (true, juce::dontSendNotification);

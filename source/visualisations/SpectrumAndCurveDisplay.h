@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/OrvalisAudioProcessor.h"
+#include "processor/EditorConnection.h"
 #include "visualisations/HarmonicEstimate.h"
 #include "visualisations/LayerCache.h"
 
@@ -24,7 +24,7 @@ public:
     static constexpr int numSlots = 6; // output, fundamental, 2nd..5th order
     static constexpr float floorDb = -90.0f;
 
-    explicit SpectrumAndCurveDisplay (OrvalisAudioProcessor& processorToShow);
+    explicit SpectrumAndCurveDisplay (EditorConnection& processorToShow);
     ~SpectrumAndCurveDisplay() override;
 
     void paint (juce::Graphics& g) override;
@@ -80,7 +80,7 @@ private:
     static float traceSpectrum (const std::array<float, numBins>& spectrum, juce::Rectangle<float> plot,
                                 double binWidthHz, juce::Path& line, juce::Path* fill);
 
-    OrvalisAudioProcessor& processor;
+    EditorConnection& processor;
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { static_cast<size_t> (fftSize),
                                                  juce::dsp::WindowingFunction<float>::hann, true };

@@ -171,7 +171,7 @@ void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Recta
     g.setFont (font (10.5f));
     g.drawText (thdText (levels), layout.badge, juce::Justification::centred, false);
 
-    const double binWidthHz = std::max (processor.currentSampleRate.load(), 22050.0) / fftSize;
+    const double binWidthHz = std::max (processor.getAnalysisSampleRate(), 22050.0) / fftSize;
     const auto plot = layout.plot();
     // The meters and the legend stand in the plot's top right corner, over
     // the highest frequencies, where a spectrum is rarely loud.

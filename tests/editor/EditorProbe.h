@@ -1,9 +1,12 @@
 #pragma once
 
 #include "editor/OrvalisAudioProcessorEditor.h"
+#include "processor/OrvalisAudioProcessor.h"
 #include "processor/ParameterGesture.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace orvalis
 {
@@ -13,10 +16,25 @@ inline float plain (OrvalisAudioProcessor& processor, const char* id)
     return processor.parameters.getRawParameterValue (id)->load();
 }
 
-// A host's automation move of one parameter, in plain units.
+// The editors the tests have open, so that a host's move can be shown in them.
+inline std::vector<OrvalisAudioProcessorEditor*>& openEditors()
+{
+    static std::vector<OrvalisAudioProcessorEditor*> editors;
+    return editors;
+}
+
+void showParameterValues (OrvalisAudioProcessorEditor& editor);
+
+// A host's automation move of one parameter, in plain units. Made on the
+// message thread, it is shown at once in the open editors of that processor,
+// as their next tick would show it.
 inline void setThroughHost (OrvalisAudioProcessor& processor, const char* id, float value)
 {
     changeParameterInGesture (*processor.parameters.getParameter (id), value);
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        for (auto* editor : openEditors())
+            if (&editor->processor == &processor)
+                showParameterValues (*editor);
 }
 
 // The tests' view of the editor's private parts.
@@ -25,6 +43,9 @@ struct EditorProbe
     explicit EditorProbe (OrvalisAudioProcessorEditor& e) : editor (e) {}
 
     PresetBox& presetBox() const { return editor.presetBox; }
+    EditButtons& editButtons() const { return editor.editButtons; }
+    juce::Button& previousPresetButton() const { return editor.previousPresetButton; }
+    juce::Button& nextPresetButton() const { return editor.nextPresetButton; }
     juce::ToggleButton& powerButton() const { return editor.powerButton; }
     juce::ToggleButton& oversampleButton() const { return editor.oversampleButton; }
     juce::ToggleButton& tubeEqButton() const { return editor.tubeEqButton; }
@@ -69,6 +90,10 @@ struct EditorProbe
     float meterOutLeft() const { return editor.outMeter.getLeft(); }
 
     void tick() const { editor.timerCallback(); }
+    bool shortcut (const juce::KeyPress& key) const { return editor.handleShortcut (key); }
+    bool canUndo() const { return editor.history.canUndo(); }
+    bool canRedo() const { return editor.history.canRedo(); }
+    void refreshControls() const { editor.refreshControls(); }
 
     OrvalisAudioProcessorEditor& editor;
 };
@@ -78,6 +103,8 @@ struct EditorDeleter
 {
     void operator() (OrvalisAudioProcessorEditor* editor) const
     {
+        auto& open = openEditors();
+        open.erase (std::remove (open.begin(), open.end(), editor), open.end());
         editor->processor.editorBeingDeleted (editor);
         delete editor;
     }
@@ -87,7 +114,11 @@ using EditorPtr = std::unique_ptr<OrvalisAudioProcessorEditor, EditorDeleter>;
 
 inline EditorPtr openEditor (OrvalisAudioProcessor& processor)
 {
-    return EditorPtr (new OrvalisAudioProcessorEditor (processor));
+    EditorPtr editor (new OrvalisAudioProcessorEditor (processor));
+    openEditors().push_back (editor.get());
+    return editor;
 }
+
+inline void showParameterValues (OrvalisAudioProcessorEditor& editor) { EditorProbe (editor).refreshControls(); }
 
 } // namespace orvalis

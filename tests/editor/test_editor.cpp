@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -37,6 +38,8 @@ TEST_F (Editor, EveryChildKeepsItsLayoutBoundsAndIsDrawnThroughTheWindowScale)
         { &ui.evenOnlyButton(), { 728, 270, 104, 30 } }, { &ui.oddOnlyButton(), { 728, 307, 104, 30 } },
         { &ui.balancedButton(), { 728, 344, 104, 30 } }, { &ui.clearButton(), { 728, 381, 104, 30 } },
         { &ui.inMeter(), { 752, 472, 36, 76 } },         { &ui.outMeter(), { 796, 472, 36, 76 } },
+        { &ui.editButtons(), { 136, 11, 102, 20 } },     { &ui.previousPresetButton(), { 242, 11, 14, 20 } },
+        { &ui.nextPresetButton(), { 258, 11, 14, 20 } },
     };
     const int harmonicX[] = { 228, 350, 472, 594 };
     const int knobX[] = { 28, 205, 382, 559 };
@@ -193,10 +196,11 @@ TEST_F (Editor, ControlsFollowParameterChangesMadeThroughTheHost)
         EXPECT_FALSE (c.button->getToggleState()) << c.id;
     }
 
-    // Automation from another thread reaches the control once the message loop runs.
+    // Automation from another thread reaches the control at the window's next tick.
     std::thread automation ([this] { setThroughHost (processor, ParameterIDs::h3, 0.125f); });
     automation.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_NE (ui.harmonicSlider (1).getValue(), 0.125);
+    ui.tick();
     EXPECT_NEAR (ui.harmonicSlider (1).getValue(), 0.125, 1e-4);
 
     ui.tick();
@@ -447,6 +451,188 @@ TEST (EditorLifetime, OpeningAndClosingWhileAudioRunsIsSafe)
     audio.join();
     processor.releaseResources();
     EXPECT_GT (blocks.load(), 25);
+}
+
+} // namespace
+} // namespace orvalis
+
+namespace orvalis
+{
+namespace
+{
+
+// A mouse event on a component, as the framework would deliver it.
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, now, downAt, now, 1, dragged);
+}
+
+// A fader dragged upwards in many small moves, one mouse press.
+void dragUp (juce::Slider& slider, float pixels)
+{
+    const auto start = slider.getLocalBounds().getCentre().toFloat();
+    slider.mouseDown (mouseAt (slider, start, start, false));
+    for (int i = 1; i <= 10; ++i)
+        slider.mouseDrag (
+            mouseAt (slider, start.translated (0.0f, -pixels * static_cast<float> (i) / 10.0f), start, true));
+    slider.mouseUp (mouseAt (slider, start.translated (0.0f, -pixels), start, true));
+}
+
+// A click as the framework delivers it, after the message loop has run.
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+class EditorHistory : public ::testing::Test
+{
+protected:
+    OrvalisAudioProcessor processor;
+    EditorPtr editor = openEditor (processor);
+    EditorProbe ui { *editor };
+
+    std::vector<float> values() const
+    {
+        std::vector<float> v;
+        for (auto* parameter : processor.getParameters())
+            v.push_back (parameter->getValue());
+        return v;
+    }
+};
+
+// Every kind of edit in the window is one step: undone it puts back the
+// values and the preset before it, redone the ones after it.
+TEST_F (EditorHistory, EveryEditInTheWindowIsOneStepUndoneAndRedone)
+{
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        { "a fader drag", [this] { dragUp (ui.harmonicSlider (1), 40.0f); } },
+        { "a knob's arrow key", [this] { ui.knob (0).keyPressed (juce::KeyPress (juce::KeyPress::upKey)); } },
+        { "a switch", [this] { ui.tubeEqButton().triggerClick(); } },
+        { "a shape button", [this] { ui.oddOnlyButton().triggerClick(); } },
+        { "a click on the tube", [this] { ui.tube().onClick(); } },
+        { "the preset box's Down arrow",
+          [this] { ui.presetBox().keyPressed (juce::KeyPress (juce::KeyPress::downKey)); } },
+        { "the next preset button", [this] { ui.nextPresetButton().triggerClick(); } },
+        { "the previous preset button", [this] { ui.previousPresetButton().triggerClick(); } },
+    };
+    // Edited first, so that a preset choice changes every value.
+    setThroughHost (processor, ParameterIDs::h4, 0.33f);
+    setThroughHost (processor, ParameterIDs::drive, 0.71f);
+    for (const auto& [name, edit] : edits)
+    {
+        const auto before = values();
+        const int presetBefore = processor.getChosenPreset();
+        edit();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ui.tick();
+        const auto after = values();
+        const int presetAfter = processor.getChosenPreset();
+        ASSERT_NE (after, before) << name;
+
+        ASSERT_TRUE (ui.shortcut (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0))) << name;
+        EXPECT_EQ (values(), before) << name;
+        EXPECT_EQ (processor.getChosenPreset(), presetBefore) << name;
+        EXPECT_FALSE (ui.canUndo()) << name << " is more than one step";
+
+        ui.shortcut (juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0));
+        EXPECT_EQ (values(), after) << name;
+        EXPECT_EQ (processor.getChosenPreset(), presetAfter) << name;
+        ui.shortcut (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+        ui.shortcut (juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0));
+        EXPECT_EQ (values(), after) << name << " (Ctrl+Y)";
+
+        // The next edit starts from a history without this one.
+        processor.getEditorMemory().history.clearUndoHistory();
+    }
+}
+
+TEST_F (EditorHistory, HostAutomationAndProgramChangesAreNotSteps)
+{
+    setThroughHost (processor, ParameterIDs::drive, 0.2f);
+    processor.setCurrentProgram (3);
+    ui.tick();
+    EXPECT_FALSE (ui.canUndo());
+
+    // Undoing an edit puts back only what the edit moved, not what the host moved since.
+    click (ui.clearButton());
+    setThroughHost (processor, ParameterIDs::drive, 0.9f);
+    ASSERT_TRUE (ui.canUndo());
+    ui.tick();
+    ASSERT_TRUE (ui.editButtons().undoButton.isEnabled());
+    click (ui.editButtons().undoButton);
+    EXPECT_FLOAT_EQ (plain (processor, ParameterIDs::h2), getTubePresets()[3].values.h2);
+    EXPECT_FLOAT_EQ (plain (processor, ParameterIDs::drive), 0.9f);
+}
+
+TEST_F (EditorHistory, KeepsAHundredAndFiftyStepsForTheLifeOfTheInstance)
+{
+    auto& fader = ui.harmonicSlider (2);
+    setThroughHost (processor, ParameterIDs::h4, 0.0f);
+    processor.getEditorMemory().history.clearUndoHistory();
+    const auto zero = values();
+    for (int i = 0; i < 75; ++i)
+    {
+        fader.keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+        click (ui.tubeEqButton());
+    }
+    EXPECT_NEAR (plain (processor, ParameterIDs::h4), 0.75f, 1e-5f);
+
+    // Closed and opened again, the window still has every step.
+    editor.reset();
+    editor = openEditor (processor);
+    EditorProbe reopened (*editor);
+    int undone = 0;
+    while (reopened.canUndo() && undone < 1000)
+    {
+        reopened.shortcut (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+        ++undone;
+    }
+    EXPECT_EQ (undone, 150);
+    EXPECT_EQ (values(), zero);
+}
+
+TEST_F (EditorHistory, CompareSlotsKeepTheirSettingsAndTheModifiedMarkFollowsThePreset)
+{
+    auto& presetBox = ui.presetBox();
+    ui.tick();
+    EXPECT_FALSE (presetBox.getText().endsWith (PresetBox::modifiedMark)) << presetBox.getText();
+
+    // A: drive at 0.2. B starts as a copy of A, then gets drive 0.8.
+    ui.knob (0).setValue (0.2, juce::sendNotificationSync);
+    ui.tick();
+    EXPECT_TRUE (presetBox.getText().endsWith (PresetBox::modifiedMark)) << presetBox.getText();
+    click (ui.editButtons().compareButton);
+    EXPECT_EQ (ui.editButtons().compareButton.getButtonText(), "B");
+    EXPECT_FLOAT_EQ (plain (processor, ParameterIDs::drive), 0.2f);
+    ui.knob (0).setValue (0.8, juce::sendNotificationSync);
+
+    click (ui.editButtons().compareButton);
+    EXPECT_EQ (ui.editButtons().compareButton.getButtonText(), "A");
+    EXPECT_FLOAT_EQ (plain (processor, ParameterIDs::drive), 0.2f);
+    EXPECT_FLOAT_EQ (static_cast<float> (ui.knob (0).getValue()), 0.2f);
+    click (ui.editButtons().compareButton);
+    EXPECT_FLOAT_EQ (plain (processor, ParameterIDs::drive), 0.8f);
+
+    // A switch is one step: undone, B's settings are shown again.
+    ASSERT_TRUE (ui.shortcut (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FLOAT_EQ (plain (processor, ParameterIDs::drive), 0.2f);
+    EXPECT_EQ (ui.editButtons().compareButton.getButtonText(), "A");
+    ui.shortcut (juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (ui.editButtons().compareButton.getButtonText(), "B");
+
+    // Copy B to A: both hold drive 0.8.
+    EXPECT_EQ (ui.editButtons().copyButton.getButtonText(), "B>A");
+    click (ui.editButtons().copyButton);
+    click (ui.editButtons().compareButton);
+    EXPECT_FLOAT_EQ (plain (processor, ParameterIDs::drive), 0.8f);
+
+    // The preset chosen again clears the mark.
+    presetBox.onReselect();
+    ui.tick();
+    EXPECT_EQ (presetBox.getText(), juce::String (getTubePresets()[0].name));
 }
 
 } // namespace

@@ -47,6 +47,7 @@ juce::Image renderScene (const Scene& scene)
 // Areas excluded from the comparison, in window coordinates.
 const juce::Rectangle<int> changedAreas[] = {
     { 8, 4, 50, 54 },      // logo, whose halo now fades out completely
+    { 134, 9, 140, 24 },   // edit and preset step buttons, new beside the title
     { 374, 16, 210, 30 },  // preset box, now in the product face
     { 14, 62, 832, 148 },  // spectrum and curve display
     { 14, 220, 190, 214 }, // tube picture

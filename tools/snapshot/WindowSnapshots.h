@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/OrvalisAudioProcessorEditor.h"
+#include "processor/OrvalisAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
