@@ -90,7 +90,7 @@ public:
             return 0;
         const auto used = sizeof (LV2_Atom) + sequence->atom.size;
         const auto free = capacity - used;
-        return free < sizeof (LV2_Atom_Event) ? 0 : (std::uint32_t)(free - sizeof (LV2_Atom_Event)) & ~7u;
+        return free < sizeof (LV2_Atom_Event) ? 0 : (std::uint32_t) (free - sizeof (LV2_Atom_Event)) & ~7u;
     }
 
     bool append (std::int64_t frame, LV2_URID type, const void* body, std::uint32_t size) noexcept

@@ -28,8 +28,8 @@ class PortAtomConnection::ParameterHolder final : public juce::AudioProcessor
 {
 public:
     ParameterHolder()
-        : juce::AudioProcessor (BusesProperties()), tree (*this, nullptr, juce::Identifier ("OrvalisState"),
-                                                          OrvalisAudioProcessor::createParameterLayout())
+        : juce::AudioProcessor (BusesProperties()),
+          tree (*this, nullptr, juce::Identifier ("OrvalisState"), OrvalisAudioProcessor::createParameterLayout())
     {
     }
 
@@ -137,8 +137,8 @@ void PortAtomConnection::takeNotification (const LV2_Atom& atom)
                 analysisStart = (analysisStart + 1) % analysis.size();
                 --analysisCount;
             }
-            std::memcpy (&analysis[(analysisStart + analysisCount) % analysis.size()], body + i * sizeof (AnalysisFrame),
-                         sizeof (AnalysisFrame));
+            std::memcpy (&analysis[(analysisStart + analysisCount) % analysis.size()],
+                         body + i * sizeof (AnalysisFrame), sizeof (AnalysisFrame));
             ++analysisCount;
         }
     }
