@@ -38,8 +38,7 @@ void BM_NotifyWrite (benchmark::State& state)
         const auto fitting = std::min<std::uint32_t> ((std::uint32_t)frames.size(),
                                                       writer.room() / (std::uint32_t)sizeof (AnalysisFrame));
         if (fitting > 0)
-            writer.append (blockSize - 1, analysisType, frames.data(),
-                           fitting * (std::uint32_t)sizeof (AnalysisFrame));
+            writer.append (blockSize - 1, analysisType, frames.data(), fitting * (std::uint32_t)sizeof (AnalysisFrame));
         written = sequence->atom.size;
         benchmark::DoNotOptimize (buffer.data());
         benchmark::ClobberMemory();

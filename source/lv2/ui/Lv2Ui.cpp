@@ -70,7 +70,6 @@ public:
         *widget = getWindowHandle();
         setVisible (true);
         followEditor();
-        tellListening();
     }
 
     ~UiInstance() override
@@ -109,6 +108,7 @@ public:
     {
         const juce::ScopedValueSetter<bool> dispatching (dispatchingInput, true);
         messages.dispatchPending();
+        // From the first idle call on, never from inside the host's instantiate.
         if (juce::Time::getMillisecondCounter() - listeningToldAt >= (juce::uint32)listeningIntervalMilliseconds)
             tellListening();
     }
