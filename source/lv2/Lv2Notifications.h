@@ -40,8 +40,9 @@ inline constexpr const char* listeningSuffix = ":Listening";
 inline constexpr double listeningSeconds = 1.0;
 inline constexpr int listeningIntervalMilliseconds = 250;
 
-// The room the window's messages take in one block of up to 4096 frames at
-// most, which hosts are asked to give notify's buffer.
+// The room hosts are asked to give notify's buffer: the status and every
+// analysis frame of a block of up to 2048 frames (about 49 kB); of a longer
+// block the frames beyond the room are dropped.
 inline constexpr std::uint32_t notifyMinimumSize = 1 << 16;
 
 // Atoms and events start on 8-byte boundaries.

@@ -161,7 +161,8 @@ TEST_F (Lv2Window, MetersAndSpectrumFollowTheToneWithoutTheInstance)
     host->setToneLevel (0.0f);
     host->pump (1500);
     const auto silence = host->capture();
-    EXPECT_EQ (lastStatus (*host).outputLeft, 0.0f);
+    // The filters' tail dies away below anything a meter shows (-80 dB).
+    EXPECT_LT (lastStatus (*host).outputLeft, 1.0e-4f);
 
     host->setToneLevel (0.25f);
     host->pump (1000);
