@@ -15,7 +15,10 @@ set (ORVALIS_LV2_URI "https://kestrane-audio.example/plugins/orvalis")
 # as long as the product's minor stays below 10. A change of the port layout
 # (a port added, removed or moved to another index) ships only with a step of
 # the product's minor or major, which raises the LV2 minor by at least 2; a
-# patch release never changes the ports.
+# patch release never changes the ports. The step is against the last
+# release: 20.0 (1.0.0) is the first release under this rule, after bundles
+# of version 0.0, and its layout is the one it ships with (20 control and
+# audio ports, then the window's atom ports notify and choice at 20 and 21).
 if (PROJECT_VERSION_MINOR GREATER_EQUAL 10)
     message (FATAL_ERROR "The LV2 version rule needs a product minor version below 10: "
                          "take the next major instead of ${PROJECT_VERSION}.")

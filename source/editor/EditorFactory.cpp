@@ -6,6 +6,11 @@ namespace orvalis
 
 // Defined beside the editor, so that the processor's own code never names the
 // window it is shown in.
-juce::AudioProcessorEditor* OrvalisAudioProcessor::createEditor() { return new OrvalisAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* OrvalisAudioProcessor::createEditor() { return createEditorFor (*this); }
+
+juce::AudioProcessorEditor* createEditorFor (EditorConnection& connection)
+{
+    return new OrvalisAudioProcessorEditor (connection);
+}
 
 } // namespace orvalis

@@ -16,21 +16,18 @@ namespace
 // The framework's message loop on a thread of the module's own. Unlike the
 // framework's plug-in message thread it connects to no X server: a host with
 // no window (a command-line or pedal host) never needs one, and would die
-// with it; a window connects on the host's UI thread when it opens.
+// with it; the window is a module of its own.
 class MessageThread final : private juce::Thread
 {
 public:
-    MessageThread() : juce::Thread ("Orvalis messages") { start(); }
-    ~MessageThread() override { stop(); }
-
-    void start()
+    MessageThread() : juce::Thread ("Orvalis messages")
     {
         startThread (juce::Thread::Priority::high);
         // Returns once the thread is the message thread.
         running.wait (10000);
     }
 
-    void stop()
+    ~MessageThread() override
     {
         signalThreadShouldExit();
         stopThread (-1);
@@ -51,31 +48,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (MessageThread)
 };
 
-// While a window is open the thread above stands still and the host's UI
-// thread is the message thread.
-class HostDrivenLoop final
-{
-public:
-    HostDrivenLoop()
-    {
-        thread->stop();
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    }
-
-    ~HostDrivenLoop() { thread->start(); }
-
-    void dispatchPending()
-    {
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-            ;
-    }
-
-private:
-    juce::SharedResourcePointer<MessageThread> thread;
-
-    JUCE_DECLARE_NON_COPYABLE (HostDrivenLoop)
-};
 } // namespace
 
 struct MessageThreadUser::Shared
@@ -101,15 +73,5 @@ struct MessageThreadUser::Shared
 
 MessageThreadUser::MessageThreadUser() : shared (std::make_unique<Shared>()) {}
 MessageThreadUser::~MessageThreadUser() = default;
-
-struct HostDrivenMessages::Shared
-{
-    juce::SharedResourcePointer<HostDrivenLoop> loop;
-};
-
-HostDrivenMessages::HostDrivenMessages() : shared (std::make_unique<Shared>()) {}
-HostDrivenMessages::~HostDrivenMessages() = default;
-
-void HostDrivenMessages::dispatchPending() { shared->loop->dispatchPending(); }
 
 } // namespace orvalis::lv2

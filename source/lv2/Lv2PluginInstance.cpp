@@ -1,5 +1,6 @@
 #include "Lv2PluginInstance.h"
 #include "Lv2Features.h"
+#include "Lv2Notifications.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #include <lv2/atom/atom.h>
@@ -84,7 +85,12 @@ PluginInstance::PluginInstance (double rate, int blockSize, const LV2_URID_Map* 
       orvalisProcessor (dynamic_cast<OrvalisAudioProcessor*> (processor.get())), sampleRate (rate),
       maximumBlockSize (blockSize), stateKey (mapped (map, pluginUri + stateSuffix)),
       programKey (mapped (map, pluginUri + programSuffix)), formatKey (mapped (map, pluginUri + formatSuffix)),
-      atomString (mapped (map, LV2_ATOM__String)), atomInt (mapped (map, LV2_ATOM__Int))
+      atomString (mapped (map, LV2_ATOM__String)), atomInt (mapped (map, LV2_ATOM__Int)),
+      atomSequence (mapped (map, LV2_ATOM__Sequence)), statusType (mapped (map, pluginUri + statusSuffix)),
+      analysisType (mapped (map, pluginUri + analysisSuffix)),
+      chosenProgramType (mapped (map, pluginUri + chosenProgramSuffix)),
+      listeningType (mapped (map, pluginUri + listeningSuffix)),
+      analysisFrames ((size_t)OrvalisAudioProcessor::analysisFifoCapacity)
 {
     for (auto* parameter : processor->getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -113,6 +119,10 @@ void PluginInstance::connect (std::uint32_t port, void* data) noexcept
         enabled = static_cast<const float*> (data);
     else if (port == freeWheelingPort)
         freeWheeling = static_cast<const float*> (data);
+    else if (port == notifyPort)
+        notify = static_cast<LV2_Atom_Sequence*> (data);
+    else if (port == choicePort)
+        choice = static_cast<const LV2_Atom_Sequence*> (data);
 }
 
 void PluginInstance::activate()
@@ -130,12 +140,6 @@ void PluginInstance::activate()
 }
 
 void PluginInstance::deactivate() { processor->releaseResources(); }
-
-float PluginInstance::portValueOf (int index) const noexcept
-{
-    const auto& parameter = *parameters[(size_t)index];
-    return portValue (parameterTable[index], parameter.convertFrom0to1 (parameter.getValue()));
-}
 
 void PluginInstance::takePortValues() noexcept
 {
@@ -161,6 +165,7 @@ void PluginInstance::takePortValues() noexcept
 void PluginInstance::run (std::uint32_t numSamples) noexcept
 {
     takePortValues();
+    takeChoices();
 
     const bool wantsNonRealtime = freeWheeling != nullptr && *freeWheeling > 0.5f;
     if (wantsNonRealtime != nonRealtime)
@@ -179,6 +184,56 @@ void PluginInstance::run (std::uint32_t numSamples) noexcept
 
     if (latency != nullptr)
         *latency = static_cast<float> (orvalisProcessor->latencyOfLastBlock());
+    writeNotifications (numSamples);
+}
+
+void PluginInstance::takeChoices() noexcept
+{
+    if (choice == nullptr || chosenProgramType == 0)
+        return;
+    forEachEvent (*choice,
+                  [this] (const LV2_Atom_Event& event)
+                  {
+        if (event.body.type == listeningType)
+            listeningSamplesLeft = static_cast<std::int64_t> (sampleRate * listeningSeconds);
+        if (event.body.type != chosenProgramType || event.body.size != sizeof (std::int32_t))
+            return;
+        std::int32_t program = 0;
+        std::memcpy (&program, &event + 1, sizeof program);
+        // Only names the program: the window sets its values on the ports.
+        orvalisProcessor->markChosenPreset (program);
+    });
+}
+
+// Bounded by the host's buffer and never waiting: the status first, then, while
+// a window listens, as many of the block's analysis frames as the rest of the
+// buffer holds; the frames that do not fit are dropped.
+void PluginInstance::writeNotifications (std::uint32_t numSamples) noexcept
+{
+    if (notify == nullptr || atomSequence == 0)
+        return;
+    SequenceWriter writer (notify, atomSequence);
+
+    const auto levels = orvalisProcessor->getLevels();
+    StatusBody status;
+    status.inputLeft = levels.inputLeft;
+    status.inputRight = levels.inputRight;
+    status.outputLeft = levels.outputLeft;
+    status.outputRight = levels.outputRight;
+    status.program = orvalisProcessor->getChosenPreset();
+    status.sampleRate = sampleRate;
+    writer.append (0, statusType, &status, sizeof status);
+
+    // While no window listens the frames stay in the processor's stream,
+    // which then fills and has the engine make no more.
+    if (listeningSamplesLeft <= 0)
+        return;
+    listeningSamplesLeft -= numSamples;
+    const int frames = orvalisProcessor->popAnalysisFrames (analysisFrames.data(), (int)analysisFrames.size());
+    const auto fitting = std::min<std::uint32_t> ((std::uint32_t)frames, writer.room() / sizeof (AnalysisFrame));
+    if (fitting > 0)
+        writer.append (numSamples > 0 ? numSamples - 1 : 0, analysisType, analysisFrames.data(),
+                       fitting * (std::uint32_t)sizeof (AnalysisFrame));
 }
 
 void PluginInstance::processPiece (std::uint32_t offset, int numSamples) noexcept

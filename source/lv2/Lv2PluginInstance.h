@@ -4,6 +4,8 @@
 #include "Lv2MessageLoop.h"
 #include "Lv2Ports.h"
 
+#include <lv2/atom/atom.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
@@ -11,16 +13,18 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace orvalis::lv2
 {
 
 // One instance of the plug-in in an LV2 host: the processor, fed from the
 // host's ports. The ports are the one store of parameter values: a control
-// port's value reaches its parameter when the host changes it (so a change
-// made in the window stands until the host's port follows it), and every
+// port's value reaches its parameter when the host changes it, and every
 // port applies at the first block after a restore. The state holds only what
 // no port carries: the chosen program, with the state's format.
+// What the window draws goes out on the notify port each block; the program
+// the window chooses comes in on the choice port.
 class PluginInstance
 {
 public:
@@ -36,12 +40,6 @@ public:
     LV2_State_Status store (LV2_State_Store_Function storeFunction, LV2_State_Handle handle);
     LV2_State_Status retrieve (LV2_State_Retrieve_Function retrieveFunction, LV2_State_Handle handle);
 
-    juce::AudioProcessor& getProcessor() noexcept { return *processor; }
-    juce::RangedAudioParameter& getParameter (int index) const noexcept { return *parameters[(size_t)index]; }
-
-    // What the parameter holds now, in port units.
-    float portValueOf (int index) const noexcept;
-
 private:
     PluginInstance (double sampleRate, int maximumBlockSize, const LV2_URID_Map* map);
 
@@ -49,6 +47,8 @@ private:
     LV2_State_Status retrieveProgram (const void* data, std::size_t size, std::uint32_t type) noexcept;
     LV2_State_Status retrieveParameterBlock (const void* data, std::size_t size, std::uint32_t type);
     void processPiece (std::uint32_t offset, int numSamples) noexcept;
+    void takeChoices() noexcept;
+    void writeNotifications (std::uint32_t numSamples) noexcept;
 
     MessageThreadUser messageThread;
     std::unique_ptr<juce::AudioProcessor> processor;
@@ -58,6 +58,7 @@ private:
     const double sampleRate;
     const int maximumBlockSize;
     const LV2_URID stateKey, programKey, formatKey, atomString, atomInt;
+    const LV2_URID atomSequence, statusType, analysisType, chosenProgramType, listeningType;
 
     std::array<const float*, 2> audioInputs {};
     std::array<float*, 2> audioOutputs {};
@@ -65,6 +66,14 @@ private:
     float* latency = nullptr;
     const float* enabled = nullptr;
     const float* freeWheeling = nullptr;
+    LV2_Atom_Sequence* notify = nullptr;
+    const LV2_Atom_Sequence* choice = nullptr;
+
+    // The analysis frames of a block on their way to notify, sized for
+    // everything the processor's stream can hold.
+    std::vector<AnalysisFrame> analysisFrames;
+    // How many more samples a window listens for the analysis frames.
+    std::int64_t listeningSamplesLeft = 0;
 
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;

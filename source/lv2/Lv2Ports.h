@@ -20,7 +20,12 @@ inline constexpr std::uint32_t firstParameterPort = 4;
 inline constexpr std::uint32_t latencyPort = firstParameterPort + static_cast<std::uint32_t> (numParameters);
 inline constexpr std::uint32_t enabledPort = latencyPort + 1;
 inline constexpr std::uint32_t freeWheelingPort = enabledPort + 1;
-inline constexpr std::uint32_t numPorts = freeWheelingPort + 1;
+// The atom ports between the plug-in and its window, after the control ports
+// so that every earlier index stays: what the window draws goes out on
+// notify, the program the window chooses comes in on choice.
+inline constexpr std::uint32_t notifyPort = freeWheelingPort + 1;
+inline constexpr std::uint32_t choicePort = notifyPort + 1;
+inline constexpr std::uint32_t numPorts = choicePort + 1;
 
 constexpr bool isParameterPort (std::uint32_t port) noexcept
 {

@@ -56,4 +56,7 @@ public:
     virtual EditorMemory& getEditorMemory() = 0;
 };
 
+// The product's window over a connection (defined beside the editor).
+juce::AudioProcessorEditor* createEditorFor (EditorConnection& connection);
+
 } // namespace orvalis

@@ -146,6 +146,7 @@ std::vector<PortFacts> Lv2World::ports (const std::string& uri) const
     std::vector<float> minimum (count), maximum (count), defaults (count);
     lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), defaults.data());
 
+    const Node atomClass (world, LV2_ATOM__AtomPort);
     const Node audioClass (world, LV2_CORE__AudioPort), controlClass (world, LV2_CORE__ControlPort),
         inputClass (world, LV2_CORE__InputPort), toggled (world, LV2_CORE__toggled),
         unitProperty (world, LV2_UNITS__unit);
@@ -159,6 +160,7 @@ std::vector<PortFacts> Lv2World::ports (const std::string& uri) const
         facts.name = textOf (Node (lilv_port_get_name (plugin, port)));
         facts.isAudio = lilv_port_is_a (plugin, port, audioClass);
         facts.isControl = lilv_port_is_a (plugin, port, controlClass);
+        facts.isAtom = lilv_port_is_a (plugin, port, atomClass);
         facts.isInput = lilv_port_is_a (plugin, port, inputClass);
         facts.minimum = minimum[index];
         facts.maximum = maximum[index];
@@ -261,7 +263,7 @@ Lv2Instance::~Lv2Instance()
 void Lv2Instance::connectPorts (const LilvPluginImpl* plugin)
 {
     const Node audioClass (lilvWorld, LV2_CORE__AudioPort), controlClass (lilvWorld, LV2_CORE__ControlPort),
-        inputClass (lilvWorld, LV2_CORE__InputPort);
+        inputClass (lilvWorld, LV2_CORE__InputPort), optional (lilvWorld, LV2_CORE__connectionOptional);
 
     std::vector<float> defaults (portCount);
     lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
@@ -294,6 +296,10 @@ void Lv2Instance::connectPorts (const LilvPluginImpl* plugin)
                 controls[index] = -1.0f;
             }
             lilv_instance_connect_port (instance, index, &controls[index]);
+        }
+        else if (lilv_port_has_property (plugin, port, optional))
+        {
+            // A plain host leaves what it does not know unconnected.
         }
         else
         {

@@ -56,7 +56,7 @@ struct PortFacts
 {
     std::uint32_t index = 0;
     std::string symbol, name;
-    bool isAudio = false, isControl = false, isInput = false;
+    bool isAudio = false, isControl = false, isAtom = false, isInput = false;
     float minimum = 0.0f, maximum = 0.0f, defaultValue = 0.0f; // NaN where the bundle gives none
     bool toggled = false;
     std::vector<std::pair<std::string, float>> scalePoints; // label and value, in value order

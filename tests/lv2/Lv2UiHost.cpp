@@ -1,7 +1,9 @@
 #include "Lv2UiHost.h"
+#include "lv2/Lv2Notifications.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -26,6 +28,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr std::uint32_t blockSize = 256;
 constexpr int parentWidth = 1280, parentHeight = 800;
+constexpr std::uint32_t atomBufferBytes = 1 << 16;
 
 // The window sees input only once its idle call dispatches it.
 constexpr int inputSettleMilliseconds = 40;
@@ -55,6 +58,19 @@ struct UiHost::State
     std::vector<float> controls;
     std::vector<std::vector<float>> audio;
     std::vector<bool> isControlInput;
+    float toneLevel = 0.25f;
+
+    // The atom ports' buffers, 8-byte aligned as atoms need.
+    std::uint32_t notifyPort = UINT32_MAX, choicePort = UINT32_MAX;
+    std::uint32_t notifyCapacity = atomBufferBytes;
+    std::vector<std::uint64_t> notifyBuffer = std::vector<std::uint64_t> (atomBufferBytes / 8);
+    std::vector<std::uint64_t> choiceBuffer = std::vector<std::uint64_t> (atomBufferBytes / 8);
+    // What the window wrote to the choice port, for the next block.
+    std::vector<std::vector<unsigned char>> choiceEvents;
+
+    LV2_URID urid (const char* uri) { return map.map (map.handle, uri); }
+
+    LV2_Atom_Sequence& notifySequence() { return *reinterpret_cast<LV2_Atom_Sequence*> (notifyBuffer.data()); }
 
     Display* display = nullptr;
     Window parent = 0;
@@ -78,18 +94,39 @@ struct UiHost::State
     LV2UI_Touch touchFeatureData { this, [] (LV2UI_Feature_Handle h, std::uint32_t port, bool grabbed)
                                    {
         auto& self = *static_cast<State*> (h);
-        self.owner->calls.push_back ({ UiCall::Kind::touch, port, 0.0f, grabbed });
+        self.owner->calls.push_back ({ UiCall::Kind::touch, port, 0.0f, grabbed, {}, {} });
                                   } };
 
     static void write (LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t format,
                        const void* buffer)
     {
         auto& self = *static_cast<State*> (controller);
+        if (format != 0 && format == self.urid (LV2_ATOM__eventTransfer) && size >= sizeof (LV2_Atom))
+        {
+            // As a host does: the event reaches the plug-in's input sequence at the next block.
+            const auto* atom = static_cast<const LV2_Atom*> (buffer);
+            const auto* bytes = static_cast<const unsigned char*> (buffer);
+            if (sizeof (LV2_Atom) + atom->size > size)
+                return;
+            const auto& type = self.uriOfUrid.at (atom->type - 1);
+            const auto* body = bytes + sizeof (LV2_Atom);
+            // The window's word that it listens is counted apart from what the user does.
+            const std::string listening = orvalis::lv2::listeningSuffix;
+            if (type.size() > listening.size()
+                && type.compare (type.size() - listening.size(), listening.size(), listening) == 0)
+                ++self.owner->listeningCalls;
+            else
+                self.owner->calls.push_back (
+                    { UiCall::Kind::event, port, 0.0f, false, type, { body, body + atom->size } });
+            if (port == self.choicePort)
+                self.choiceEvents.emplace_back (bytes, bytes + sizeof (LV2_Atom) + atom->size);
+            return;
+        }
         if (format != 0 || size != sizeof (float) || port >= self.controls.size())
             return;
         float value = 0.0f;
         std::memcpy (&value, buffer, sizeof value);
-        self.owner->calls.push_back ({ UiCall::Kind::write, port, value, false });
+        self.owner->calls.push_back ({ UiCall::Kind::write, port, value, false, {}, {} });
         // As a host does: the port takes the value, and the window hears it back.
         self.controls[port] = value;
         self.toEcho.insert (port);
@@ -150,10 +187,17 @@ UiHost::UiHost (const std::string& lv2Path, const std::string& pluginUri) : stat
 
     LilvNode* control = lilv_new_uri (s.world, LV2_CORE__ControlPort);
     LilvNode* input = lilv_new_uri (s.world, LV2_CORE__InputPort);
+    LilvNode* atomPort = lilv_new_uri (s.world, LV2_ATOM__AtomPort);
     for (std::uint32_t p = 0; p < numPorts; ++p)
     {
         const auto* port = lilv_plugin_get_port_by_index (s.plugin, p);
-        if (lilv_port_is_a (s.plugin, port, control))
+        if (lilv_port_is_a (s.plugin, port, atomPort))
+        {
+            const bool isInput = lilv_port_is_a (s.plugin, port, input);
+            (isInput ? s.choicePort : s.notifyPort) = p;
+            lilv_instance_connect_port (s.instance, p, isInput ? s.choiceBuffer.data() : s.notifyBuffer.data());
+        }
+        else if (lilv_port_is_a (s.plugin, port, control))
         {
             s.controls[p] = std::isnan (defaults[p]) ? 0.0f : defaults[p];
             s.isControlInput[p] = lilv_port_is_a (s.plugin, port, input);
@@ -166,11 +210,10 @@ UiHost::UiHost (const std::string& lv2Path, const std::string& pluginUri) : stat
     }
     lilv_node_free (control);
     lilv_node_free (input);
+    lilv_node_free (atomPort);
 
     // The inputs carry a tone, so the window's meters and display have something to show.
-    for (auto& buffer : s.audio)
-        for (std::uint32_t i = 0; i < blockSize; ++i)
-            buffer[i] = 0.25f * std::sin (0.05f * (float)i);
+    setToneLevel (s.toneLevel);
     lilv_instance_activate (s.instance);
     runBlock();
 }
@@ -206,7 +249,71 @@ std::uint32_t UiHost::portIndex (const std::string& symbol) const
 
 float UiHost::portValue (std::uint32_t port) const { return state->controls.at (port); }
 void UiHost::setPort (std::uint32_t port, float value) { state->controls.at (port) = value; }
-void UiHost::runBlock() { lilv_instance_run (state->instance, blockSize); }
+void UiHost::setToneLevel (float amplitude)
+{
+    auto& s = *state;
+    s.toneLevel = amplitude;
+    for (auto& buffer : s.audio)
+        for (std::uint32_t i = 0; i < blockSize; ++i)
+            buffer[i] = amplitude * std::sin (0.05f * (float)i);
+}
+
+void UiHost::setNotifyCapacity (std::uint32_t bytes) { state->notifyCapacity = std::min (bytes, atomBufferBytes); }
+
+void UiHost::runBlock()
+{
+    auto& s = *state;
+    // The host's part of each block: the output sequence's room, and the
+    // input sequence holding what the window wrote since the last block.
+    auto& notify = s.notifySequence();
+    notify.atom.size = s.notifyCapacity;
+    notify.atom.type = s.urid (LV2_ATOM__Chunk);
+
+    auto& choice = *reinterpret_cast<LV2_Atom_Sequence*> (s.choiceBuffer.data());
+    choice.atom.type = s.urid (LV2_ATOM__Sequence);
+    choice.atom.size = sizeof (LV2_Atom_Sequence_Body);
+    choice.body = { 0, 0 };
+    for (const auto& atom : s.choiceEvents)
+    {
+        auto* event = reinterpret_cast<LV2_Atom_Event*> (reinterpret_cast<unsigned char*> (&choice.body)
+                                                         + choice.atom.size);
+        event->time.frames = 0;
+        std::memcpy (&event->body, atom.data(), atom.size());
+        choice.atom.size += lv2_atom_pad_size ((std::uint32_t) (sizeof (event->time) + atom.size()));
+    }
+    s.choiceEvents.clear();
+
+    lilv_instance_run (s.instance, blockSize);
+
+    if (s.handle == nullptr || s.descriptor->port_event == nullptr || s.notifyPort == UINT32_MAX
+        || notify.atom.type != s.urid (LV2_ATOM__Sequence))
+        return;
+    LV2_ATOM_SEQUENCE_FOREACH (&notify, event)
+    s.descriptor->port_event (s.handle, s.notifyPort, (std::uint32_t)sizeof (LV2_Atom) + event->body.size,
+                              s.urid (LV2_ATOM__eventTransfer), &event->body);
+}
+
+std::uint32_t UiHost::notifySequenceSize() const { return state->notifySequence().atom.size; }
+
+std::vector<PluginEvent> UiHost::notifications() const
+{
+    auto& s = *state;
+    std::vector<PluginEvent> events;
+    auto& notify = s.notifySequence();
+    if (notify.atom.type != s.urid (LV2_ATOM__Sequence))
+        return events;
+    LV2_ATOM_SEQUENCE_FOREACH (&notify, event)
+    {
+        const auto* body = reinterpret_cast<const unsigned char*> (&event->body + 1);
+        events.push_back ({ event->time.frames, uriOf (event->body.type), { body, body + event->body.size } });
+    }
+    return events;
+}
+
+std::string UiHost::uriOf (std::uint32_t urid) const
+{
+    return urid >= 1 && urid <= state->uriOfUrid.size() ? state->uriOfUrid[urid - 1] : std::string();
+}
 
 std::map<std::string, float> UiHost::presetPortValues (const std::string& presetUri)
 {

@@ -21,18 +21,31 @@ struct UiCall
     enum class Kind
     {
         write,
-        touch
+        touch,
+        event // an atom written to an atom port
     };
     Kind kind;
     std::uint32_t port;
-    float value;  // a write's
-    bool grabbed; // a touch's
+    float value;                          // a write's
+    bool grabbed;                         // a touch's
+    std::string eventType;                // an event's atom type
+    std::vector<unsigned char> eventBody; // and body
+};
+
+// One event the plug-in wrote on an atom output port.
+struct PluginEvent
+{
+    std::int64_t frame;
+    std::string type;
+    std::vector<unsigned char> body;
 };
 
 // What the host offers a window when it opens one.
 struct UiOffer
 {
-    bool resize = true, touch = true, instanceAccess = true, parent = true;
+    // A window reaches its plug-in through the ports alone: the instance is
+    // not offered unless a test asks.
+    bool resize = true, touch = true, instanceAccess = false, parent = true;
     std::string pluginUri; // empty: the plug-in's own
 };
 
@@ -65,7 +78,19 @@ public:
     std::uint32_t portIndex (const std::string& symbol) const;
     float portValue (std::uint32_t port) const;
     void setPort (std::uint32_t port, float value);
+    // Runs one block and hands the window (when open) every event the plug-in
+    // sent on its notify port, as a host does.
     void runBlock();
+
+    // The input's amplitude, of a tone from the first block on.
+    void setToneLevel (float amplitude);
+
+    // The room the host gives the notify port's buffer, in bytes, header
+    // included; what the last block wrote there, and its events.
+    void setNotifyCapacity (std::uint32_t bytes);
+    std::uint32_t notifySequenceSize() const; // the sequence atom's size
+    std::vector<PluginEvent> notifications() const;
+    std::string uriOf (std::uint32_t urid) const;
 
     // The port values of one of the bundle's presets, by symbol.
     std::map<std::string, float> presetPortValues (const std::string& presetUri);
@@ -108,6 +133,7 @@ public:
     int windowsInsideParent() const;
 
     std::vector<UiCall> calls;
+    int listeningCalls = 0; // the window saying it listens to notify
     std::vector<std::pair<int, int>> sizesTold;
 
     struct State;

@@ -38,6 +38,7 @@ expect "^	Class: +Plugin$"
 expect "^	Author: +Kestrane Audio$"
 expect "^	Has latency: +yes, reported by port 17$"
 expect "^	Binary: +file://.*/Orvalis\.lv2/libOrvalis\.so$"
+expect "^			Binary: +file://.*/Orvalis\.lv2/libOrvalisUI\.so$"
 expect "^			Class: +http://lv2plug.in/ns/extensions/ui#X11UI$"
 expect "^	Extension Data: +http://lv2plug.in/ns/ext/state#interface$"
 for preset in "300B - Single-Ended Triode" "EL34 - Single-Ended Pentode" "KT88 - Push-Pull Tetrode" \
@@ -60,9 +61,10 @@ expected_optional="$(printf '%s\n' http://lv2plug.in/ns/ext/buf-size#boundedBloc
 [ "$optional" = "$expected_optional" ] || fail "lv2info shows other optional features: $optional"
 
 # The ports in the order of the layout: audio, the parameters, then the
-# latency, enabled and free-wheeling controls. Hosts store values by symbol.
+# latency, enabled and free-wheeling controls, then the window's atom ports.
+# Hosts store values by symbol.
 symbols=(audio_in_1 audio_in_2 audio_out_1 audio_out_2 drive h2 h3 h4 h5 mix outputGain warmth tubeEq autoGain
-    oversample4x power antiImd latency enabled freeWheeling)
+    oversample4x power antiImd latency enabled freeWheeling notify choice)
 shown="$(awk '/^\tPort [0-9]+:$/ { port = $2 } /^\t\tSymbol:/ { print port $2 }' <<<"$info")"
 expected_shown="$(for i in "${!symbols[@]}"; do echo "$i:${symbols[$i]}"; done)"
 [ "$shown" = "$expected_shown" ] || fail "lv2info shows other ports: $(tr '\n' ' ' <<<"$shown")"

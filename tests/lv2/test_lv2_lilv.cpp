@@ -252,10 +252,10 @@ TEST (Lv2Lilv, DiscoveredByUriOnAPrivatePathWithEveryPortConnected)
     EXPECT_NE (facts.comment.find ("harmonics"), std::string::npos) << facts.comment;
     EXPECT_TRUE (facts.hasLatency);
     EXPECT_EQ (facts.latencyPort, lv2::latencyPort);
-    // two audio inputs and outputs, a control per parameter, and the latency,
-    // enabled and free-wheeling controls
+    // two audio inputs and outputs, a control per parameter, the latency,
+    // enabled and free-wheeling controls, and the window's two atom ports
     EXPECT_EQ (facts.numPorts, lv2::numPorts);
-    EXPECT_EQ (facts.numPorts, 20u);
+    EXPECT_EQ (facts.numPorts, 22u);
     // A host that offers nothing may load it.
     EXPECT_TRUE (facts.requiredFeatures.empty()) << facts.requiredFeatures.front();
 
@@ -275,23 +275,26 @@ TEST (Lv2Lilv, PortsDescribeTheProcessorsParameters)
     {
         std::uint32_t index;
         const char* symbol;
-        bool isAudio, isInput;
+        bool isAudio, isAtom, isInput;
     };
     const Fixed fixed[] = {
-        { lv2::audioIn1, "audio_in_1", true, true },
-        { lv2::audioIn2, "audio_in_2", true, true },
-        { lv2::audioOut1, "audio_out_1", true, false },
-        { lv2::audioOut2, "audio_out_2", true, false },
-        { lv2::latencyPort, "latency", false, false },
-        { lv2::enabledPort, "enabled", false, true },
-        { lv2::freeWheelingPort, "freeWheeling", false, true },
+        { lv2::audioIn1, "audio_in_1", true, false, true },
+        { lv2::audioIn2, "audio_in_2", true, false, true },
+        { lv2::audioOut1, "audio_out_1", true, false, false },
+        { lv2::audioOut2, "audio_out_2", true, false, false },
+        { lv2::latencyPort, "latency", false, false, false },
+        { lv2::enabledPort, "enabled", false, false, true },
+        { lv2::freeWheelingPort, "freeWheeling", false, false, true },
+        { lv2::notifyPort, "notify", false, true, false },
+        { lv2::choicePort, "choice", false, true, true },
     };
     for (const auto& f : fixed)
     {
         SCOPED_TRACE (f.symbol);
         EXPECT_EQ (ports[f.index].symbol, f.symbol);
         EXPECT_EQ (ports[f.index].isAudio, f.isAudio);
-        EXPECT_EQ (ports[f.index].isControl, ! f.isAudio);
+        EXPECT_EQ (ports[f.index].isAtom, f.isAtom);
+        EXPECT_EQ (ports[f.index].isControl, ! f.isAudio && ! f.isAtom);
         EXPECT_EQ (ports[f.index].isInput, f.isInput);
     }
 

@@ -1,21 +1,26 @@
 // The LV2 window in a host of the test's own, as a user meets it: embedded in
 // the host's X window, moved by the mouse, telling the host each change it
-// makes through the control ports.
+// makes through the control ports. The host never offers the window the
+// plug-in's instance: what the window shows comes on the notify port.
 #include "Lv2UiHost.h"
 #include "engine/TubePresetTable.h"
+#include "lv2/Lv2Notifications.h"
 #include "lv2/Lv2Ports.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 namespace
 {
+using orvalis::lv2test::PluginEvent;
 using orvalis::lv2test::ScreenArea;
+using orvalis::lv2test::Screenshot;
 using orvalis::lv2test::UiCall;
 using orvalis::lv2test::UiHost;
 using orvalis::lv2test::UiOffer;
@@ -42,6 +47,33 @@ std::vector<UiCall> writesOf (const std::vector<UiCall>& calls)
         if (call.kind == UiCall::Kind::write)
             writes.push_back (call);
     return writes;
+}
+
+// The status the plug-in sent at the last block; fails the test when there is none.
+orvalis::lv2::StatusBody lastStatus (const UiHost& host)
+{
+    orvalis::lv2::StatusBody status;
+    bool found = false;
+    for (const auto& event : host.notifications())
+        if (event.type == pluginUri + orvalis::lv2::statusSuffix && event.body.size() == sizeof status)
+        {
+            std::memcpy (&status, event.body.data(), sizeof status);
+            found = true;
+        }
+    EXPECT_TRUE (found) << "no status on notify";
+    return status;
+}
+
+// How many pixels of an area two shots of the window differ in.
+int changedPixels (const Screenshot& a, const Screenshot& b, const ScreenArea& area)
+{
+    int changed = 0;
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    for (int y = area.y; y < area.y + area.height && y < a.height; ++y)
+        for (int x = area.x; x < area.x + area.width && x < a.width; ++x)
+            changed += a.pixels[(size_t)(y * a.width + x)] != b.pixels[(size_t)(y * a.width + x)] ? 1 : 0;
+    return changed;
 }
 
 class Lv2Window : public ::testing::Test
@@ -115,6 +147,33 @@ TEST_F (Lv2Window, IsTheEditorEmbeddedInTheHostsWindowAtItsOwnSize)
     image << "P6\n" << shot.width << " " << shot.height << "\n255\n";
     for (const auto pixel : shot.pixels)
         image.put ((char)(pixel >> 16)).put ((char)(pixel >> 8)).put ((char)pixel);
+}
+
+// The meters and the spectrum draw what the plug-in sends on notify: they
+// follow the tone down to silence and back.
+TEST_F (Lv2Window, MetersAndSpectrumFollowTheToneWithoutTheInstance)
+{
+    const ScreenArea meters { 752, 472, 80, 76 }, spectrum { 14, 62, 832, 148 };
+    openWindow();
+    host->pump (500);
+    const auto tone = host->capture();
+
+    host->setToneLevel (0.0f);
+    host->pump (1500);
+    const auto silence = host->capture();
+    // The filters' tail dies away below anything a meter shows (-80 dB).
+    EXPECT_LT (lastStatus (*host).outputLeft, 1.0e-4f);
+
+    host->setToneLevel (0.25f);
+    host->pump (1000);
+    const auto toneAgain = host->capture();
+    EXPECT_GT (lastStatus (*host).outputLeft, 0.01f);
+
+    for (const auto& [name, area] : { std::make_pair ("meters", meters), std::make_pair ("spectrum", spectrum) })
+    {
+        EXPECT_GT (changedPixels (tone, silence, area), 100) << name << " stood still when the tone stopped";
+        EXPECT_GT (changedPixels (silence, toneAgain, area), 100) << name << " stood still when the tone came back";
+    }
 }
 
 struct ControlDrag
@@ -217,6 +276,22 @@ TEST_F (Lv2Window, ChoosingAPresetInItsBoxTellsTheHostEveryPortThePresetChanges)
 
     for (const auto& call : writesOf (calls))
         EXPECT_TRUE (preset.count (infoOfPort (call.port).id) == 1) << "wrote " << infoOfPort (call.port).id;
+
+    // The program reaches the plug-in's state on the choice port, once.
+    int programEvents = 0;
+    for (const auto& call : calls)
+        if (call.kind == UiCall::Kind::event)
+        {
+            EXPECT_EQ (call.port, orvalis::lv2::choicePort);
+            EXPECT_EQ (call.eventType, pluginUri + orvalis::lv2::chosenProgramSuffix);
+            std::int32_t program = -1;
+            ASSERT_EQ (call.eventBody.size(), sizeof program);
+            std::memcpy (&program, call.eventBody.data(), sizeof program);
+            EXPECT_EQ (program, chosen);
+            ++programEvents;
+        }
+    EXPECT_EQ (programEvents, 1);
+    EXPECT_EQ (lastStatus (*host).program, chosen);
 }
 
 TEST_F (Lv2Window, StaysQuietWhenTheHostLoadsAPreset)
@@ -233,6 +308,7 @@ TEST_F (Lv2Window, StaysQuietWhenTheHostLoadsAPreset)
     EXPECT_TRUE (host->calls.empty());
     for (const auto& [symbol, value] : preset)
         EXPECT_EQ (host->portValue (port (symbol.c_str())), value) << symbol;
+    EXPECT_EQ (lastStatus (*host).program, 4);
 }
 
 struct HostSetValue
@@ -391,10 +467,9 @@ TEST_P (Lv2WindowRefusal, LeavesTheNextWindowFreeToOpen)
     EXPECT_TRUE (host->window().viewable);
 }
 
-UiOffer offerWith (bool instanceAccess, bool parent, std::string uri)
+UiOffer offerWith (bool parent, std::string uri)
 {
     UiOffer offer;
-    offer.instanceAccess = instanceAccess;
     offer.parent = parent;
     offer.pluginUri = std::move (uri);
     return offer;
@@ -402,9 +477,84 @@ UiOffer offerWith (bool instanceAccess, bool parent, std::string uri)
 
 INSTANTIATE_TEST_SUITE_P (Hosts, Lv2WindowRefusal,
                           ::testing::Values (Refusal { "AnotherPlugin",
-                                                       offerWith (true, true, "urn:example:another-plugin") },
-                                             Refusal { "NoInstanceAccess", offerWith (false, true, {}) },
-                                             Refusal { "NoParent", offerWith (true, false, {}) }),
+                                                       offerWith (true, "urn:example:another-plugin") },
+                                             Refusal { "NoParent", offerWith (false, {}) }),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+struct NotifyRoom
+{
+    const char* name;
+    std::uint32_t capacity; // bytes, the sequence's header included
+    bool window;            // open, and so listening
+    bool status;
+    std::uint32_t frames;
+};
+
+class Lv2Notify : public ::testing::TestWithParam<NotifyRoom>
+{
+};
+
+// Whatever room the host gives, the plug-in writes a valid sequence inside
+// it: each event that fits whole, the status first, then, while a window
+// listens, as many frames as fit; the rest is dropped.
+TEST_P (Lv2Notify, StaysInsideTheHostsBuffer)
+{
+    const auto room = GetParam();
+    UiHost host (ORVALIS_LV2_PATH, pluginUri);
+    ASSERT_TRUE (host.hasPlugin());
+    if (room.window)
+    {
+        ASSERT_TRUE (host.open());
+        host.pump (100);
+        EXPECT_GE (host.listeningCalls, 1);
+    }
+    host.setNotifyCapacity (room.capacity);
+    for (int block = 0; block < 3; ++block)
+        host.runBlock();
+
+    const auto events = host.notifications();
+    if (room.capacity < 16)
+    {
+        EXPECT_TRUE (events.empty());
+        EXPECT_EQ (host.notifySequenceSize(), room.capacity) << "written into a buffer with no room for a sequence";
+        return;
+    }
+    EXPECT_LE (8 + host.notifySequenceSize(), room.capacity);
+    std::uint32_t used = 16, frames = 0; // the atom's header and the sequence's
+    bool status = false;
+    for (const auto& event : events)
+    {
+        used += 16 + ((std::uint32_t)event.body.size() + 7u) / 8u * 8u;
+        if (event.type == pluginUri + orvalis::lv2::statusSuffix)
+            status = event.body.size() == sizeof (orvalis::lv2::StatusBody);
+        else if (event.type == pluginUri + orvalis::lv2::analysisSuffix)
+            frames += (std::uint32_t) (event.body.size() / sizeof (orvalis::AnalysisFrame));
+        else
+            ADD_FAILURE() << "an event of type " << event.type;
+    }
+    EXPECT_EQ (used, 8 + host.notifySequenceSize()) << "the events do not fill the sequence exactly";
+    EXPECT_EQ (status, room.status);
+    EXPECT_EQ (frames, room.frames);
+    if (status)
+    {
+        const auto values = lastStatus (host);
+        EXPECT_EQ (values.sampleRate, 48000.0);
+        EXPECT_GT (values.inputLeft, 0.2f);
+        EXPECT_EQ (values.program, 0);
+    }
+}
+
+// A status takes 16 + 32 bytes after the sequence's 16; an event of frames
+// 16 and 24 for each frame. The host's blocks are 256 frames.
+INSTANTIATE_TEST_SUITE_P (Rooms, Lv2Notify,
+                          ::testing::Values (NotifyRoom { "None", 0, true, false, 0 },
+                                             NotifyRoom { "BelowAHeader", 15, true, false, 0 },
+                                             NotifyRoom { "EmptySequence", 16, true, false, 0 },
+                                             NotifyRoom { "RoomForAFrameNotAStatus", 63, true, false, 1 },
+                                             NotifyRoom { "StatusOnly", 64, true, true, 0 },
+                                             NotifyRoom { "StatusAndTwoFrames", 64 + 16 + 48 + 7, true, true, 2 },
+                                             NotifyRoom { "Whole", 1 << 16, true, true, 256 },
+                                             NotifyRoom { "WholeWithNoWindow", 1 << 16, false, true, 0 }),
                           [] (const auto& test) { return std::string (test.param.name); });
 
 } // namespace

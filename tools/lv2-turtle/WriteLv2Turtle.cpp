@@ -1,10 +1,11 @@
 // Writes the LV2 bundle's description (manifest.ttl, dsp.ttl, ui.ttl and
 // presets.ttl) from the parameter and preset tables, so the ports a host reads
 // are the module's own.
-// Usage: orvalis-lv2-turtle <bundle folder> <module file name>
+// Usage: orvalis-lv2-turtle <bundle folder> <plug-in module file name> <window module file name>
 #include "engine/ParameterTable.h"
 #include "engine/PathTransitions.h"
 #include "engine/TubePresetTable.h"
+#include "lv2/Lv2Notifications.h"
 #include "lv2/Lv2Ports.h"
 
 #include <algorithm>
@@ -75,6 +76,7 @@ const char* prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
                        "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
                        "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                        "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                       "@prefix rsz:   <http://lv2plug.in/ns/ext/resize-port#> .\n"
                        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                        "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
                        "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
@@ -140,11 +142,11 @@ std::string audioPort (std::uint32_t index, bool input, int channel)
     return port.str();
 }
 
-void writeManifest (std::ostream& out, const std::string& binary)
+void writeManifest (std::ostream& out, const std::string& binary, const std::string& uiBinary)
 {
     out << prefixes;
     out << "<" << uri << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n";
-    out << "<" << uri << lv2::uiSuffix << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << binary
+    out << "<" << uri << lv2::uiSuffix << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << uiBinary
         << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
     // The factory presets form one bank, listed in the factory order.
     out << "\n<" << bankUri << ">\n\ta pset:Bank ;\n\tlv2:appliesTo <" << uri
@@ -238,6 +240,23 @@ void writeDsp (std::ostream& out)
     };
     ports[lv2::enabledPort] = designatedSwitch (lv2::enabledPort, "enabled", "Enabled", 1.0f);
     ports[lv2::freeWheelingPort] = designatedSwitch (lv2::freeWheelingPort, "freeWheeling", "Free Wheeling", 0.0f);
+    // Between the plug-in and its window only; a host that connects neither
+    // (a command-line host) runs the plug-in all the same.
+    const auto atomPort = [] (std::uint32_t index, bool output, const char* symbol, const char* name)
+    {
+        std::ostringstream port;
+        port << "\t\ta " << (output ? "lv2:OutputPort" : "lv2:InputPort") << " , atom:AtomPort ;\n"
+             << "\t\tatom:bufferType atom:Sequence ;\n"
+             << "\t\tlv2:index " << index << " ;\n"
+             << "\t\tlv2:symbol " << quoted (symbol) << " ;\n"
+             << "\t\tlv2:name " << quoted (name) << " ;\n";
+        if (output)
+            port << "\t\trsz:minimumSize " << lv2::notifyMinimumSize << " ;\n";
+        port << "\t\tlv2:portProperty lv2:connectionOptional , pprop:notOnGUI\n";
+        return port.str();
+    };
+    ports[lv2::notifyPort] = atomPort (lv2::notifyPort, true, "notify", "Notify");
+    ports[lv2::choicePort] = atomPort (lv2::choicePort, false, "choice", "Choice");
 
     for (std::uint32_t i = 0; i < lv2::numPorts; ++i)
         out << ports[i] << (i + 1 < lv2::numPorts ? "\t] , [\n" : "\t] .\n");
@@ -247,9 +266,12 @@ void writeUi (std::ostream& out)
 {
     out << prefixes;
     out << "<" << uri << lv2::uiSuffix << ">\n"
-        << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+        << "\tlv2:requiredFeature ui:idleInterface , ui:parent , urid:map ;\n"
         << "\tlv2:optionalFeature ui:resize , ui:touch ;\n"
-        << "\tlv2:extensionData ui:idleInterface , ui:resize .\n";
+        << "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
+        // Every event the plug-in sends on notify reaches the window whole.
+        << "\tui:portNotification [\n\t\tui:plugin <" << uri << "> ;\n\t\tlv2:symbol \"notify\" ;\n"
+        << "\t\tui:notifyType atom:Atom ;\n\t\tui:protocol atom:eventTransfer\n\t] .\n";
 }
 
 // Each preset sets the ports its row gives and names its program, so the
@@ -288,14 +310,15 @@ bool writeFile (const std::string& path, const std::function<void (std::ostream&
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 4)
     {
-        std::cerr << "usage: orvalis-lv2-turtle <bundle folder> <module file name>\n";
+        std::cerr << "usage: orvalis-lv2-turtle <bundle folder> <plug-in module file name> <window module file name>\n";
         return 2;
     }
-    const std::string bundle = argv[1], binary = argv[2];
+    const std::string bundle = argv[1], binary = argv[2], uiBinary = argv[3];
 
-    const bool written = writeFile (bundle + "/manifest.ttl", [&] (std::ostream& out) { writeManifest (out, binary); })
+    const bool written = writeFile (bundle + "/manifest.ttl",
+                                    [&] (std::ostream& out) { writeManifest (out, binary, uiBinary); })
                          && writeFile (bundle + "/dsp.ttl", writeDsp) && writeFile (bundle + "/ui.ttl", writeUi)
                          && writeFile (bundle + "/presets.ttl", writePresets);
     if (! written)

@@ -1,14 +1,21 @@
-// The LV2 window: the product's editor embedded in the host's window, telling
-// the host through the control ports what the user changes in it.
+// The LV2 window, a module of its own: the product's editor embedded in the
+// host's window, reaching the plug-in only through the host's ports. It
+// tells the host on the control ports what the user changes, and on the
+// choice port the program the user chooses; it draws what the plug-in sends
+// on its notify port.
 // The framework's X11 declarations, for the window manager's atoms below:
 // before any of its headers.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "Lv2Features.h"
-#include "Lv2PluginInstance.h"
-#include <lv2/instance-access/instance-access.h>
+#include "../Lv2Features.h"
+#include "../Lv2Notifications.h"
+#include "PortAtomConnection.h"
+#include "UiMessageLoop.h"
+
+#include <lv2/atom/atom.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <cstring>
 #include <string>
@@ -41,14 +48,16 @@ void makeWindowManagerAtoms()
 class UiInstance final : private juce::Component, private juce::ComponentListener, private juce::AudioProcessorListener
 {
 public:
-    UiInstance (PluginInstance& pluginIn, std::unique_ptr<juce::AudioProcessorEditor> editorIn,
-                LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn, void* parent,
+    UiInstance (const LV2_URID_Map& map, LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn, void* parent,
                 const LV2UI_Resize* hostResizeIn, const LV2UI_Touch* touchIn, LV2UI_Widget* widget)
-        : plugin (pluginIn), editor (std::move (editorIn)), writeFunction (writeIn), controller (controllerIn),
-          hostResize (hostResizeIn), touchFeature (touchIn)
+        : writeFunction (writeIn), controller (controllerIn), hostResize (hostResizeIn), touchFeature (touchIn),
+          eventTransfer (map.map (map.handle, LV2_ATOM__eventTransfer)),
+          chosenProgramType (map.map (map.handle, (std::string (ORVALIS_LV2_URI) + chosenProgramSuffix).c_str())),
+          listeningType (map.map (map.handle, (std::string (ORVALIS_LV2_URI) + listeningSuffix).c_str())),
+          connection (map, [this] (std::int32_t program) { tellProgram (program); })
     {
-        for (int i = 0; i < numParameters; ++i)
-            processorIndices[(size_t)i] = plugin.getParameter (i).getParameterIndex();
+        makeWindowManagerAtoms();
+        editor.reset (createEditorFor (connection));
 
         setOpaque (true);
         setBroughtToFrontOnMouseClick (true);
@@ -57,7 +66,7 @@ public:
         setVisible (false);
         addToDesktop (0, parent);
         editor->addComponentListener (this);
-        plugin.getProcessor().addListener (this);
+        connection.getEditedProcessor().addListener (this);
         *widget = getWindowHandle();
         setVisible (true);
         followEditor();
@@ -65,23 +74,43 @@ public:
 
     ~UiInstance() override
     {
-        plugin.getProcessor().removeListener (this);
+        connection.getEditedProcessor().removeListener (this);
         editor->removeComponentListener (this);
         // A control still held when the window closes is let go.
         for (int i = 0; i < numParameters; ++i)
             if (touched[(size_t)i])
                 touch (i, false);
-        plugin.getProcessor().editorBeingDeleted (editor.get());
+        connection.getEditedProcessor().editorBeingDeleted (editor.get());
+        editor.reset();
     }
 
-    // The plug-in takes the host's port values itself; the window shows them
-    // as the parameters hold them.
-    void portEvent (std::uint32_t, std::uint32_t, std::uint32_t, const void*) {}
+    // What the host's ports hold, and what the plug-in sends on notify. A
+    // value the host sets is the host's already and is not told back.
+    void portEvent (std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer)
+    {
+        if (buffer == nullptr)
+            return;
+        if (format == 0 && isParameterPort (port) && size == sizeof (float))
+        {
+            float value = 0.0f;
+            std::memcpy (&value, buffer, sizeof value);
+            connection.takePortValue (parameterOfPort (port), value);
+        }
+        else if (format == eventTransfer && eventTransfer != 0 && port == notifyPort && size >= sizeof (LV2_Atom))
+        {
+            const auto* atom = static_cast<const LV2_Atom*> (buffer);
+            if (sizeof (LV2_Atom) + atom->size <= size)
+                connection.takeNotification (*atom);
+        }
+    }
 
     void idle()
     {
         const juce::ScopedValueSetter<bool> dispatching (dispatchingInput, true);
         messages.dispatchPending();
+        // From the first idle call on, never from inside the host's instantiate.
+        if (juce::Time::getMillisecondCounter() - listeningToldAt >= (juce::uint32)listeningIntervalMilliseconds)
+            tellListening();
     }
 
     int resizeFromHost (int width, int height)
@@ -127,9 +156,29 @@ private:
     // host's already.
     void tellHost (int i)
     {
-        const float value = plugin.portValueOf (i);
+        const float value = connection.portValueOf (i);
         if (writeFunction != nullptr)
             writeFunction (controller, portOfParameter (i), sizeof (float), 0, &value);
+    }
+
+    void tellListening()
+    {
+        listeningToldAt = juce::Time::getMillisecondCounter();
+        const LV2_Atom event { 0, listeningType };
+        if (writeFunction != nullptr && eventTransfer != 0)
+            writeFunction (controller, choicePort, sizeof event, eventTransfer, &event);
+    }
+
+    // The program reaches the plug-in's state as an event on the choice port.
+    void tellProgram (std::int32_t program)
+    {
+        struct
+        {
+            LV2_Atom atom;
+            std::int32_t program;
+        } event { { sizeof (std::int32_t), chosenProgramType }, program };
+        if (writeFunction != nullptr && eventTransfer != 0)
+            writeFunction (controller, choicePort, sizeof event, eventTransfer, &event);
     }
 
     void touch (int i, bool grabbed)
@@ -137,14 +186,6 @@ private:
         touched[(size_t)i] = grabbed;
         if (touchFeature != nullptr && touchFeature->touch != nullptr)
             touchFeature->touch (touchFeature->handle, portOfParameter (i), grabbed);
-    }
-
-    int rowOfProcessorIndex (int processorIndex) const noexcept
-    {
-        for (int i = 0; i < numParameters; ++i)
-            if (processorIndices[(size_t)i] == processorIndex)
-                return i;
-        return -1;
     }
 
     // The user's gestures come on the host's UI thread while the idle call
@@ -155,13 +196,14 @@ private:
 
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int processorIndex) override
     {
-        if (const int i = rowOfProcessorIndex (processorIndex); i >= 0 && isUsersGesture())
+        if (const int i = connection.rowOfProcessorIndex (processorIndex); i >= 0 && isUsersGesture())
             touch (i, true);
     }
 
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int processorIndex) override
     {
-        if (const int i = rowOfProcessorIndex (processorIndex); i >= 0 && isUsersGesture() && touched[(size_t)i])
+        if (const int i = connection.rowOfProcessorIndex (processorIndex);
+            i >= 0 && isUsersGesture() && touched[(size_t)i])
             touch (i, false);
     }
 
@@ -170,20 +212,21 @@ private:
     {
         if (! isUsersGesture())
             return;
-        if (const int i = rowOfProcessorIndex (processorIndex); i >= 0)
+        if (const int i = connection.rowOfProcessorIndex (processorIndex); i >= 0)
             tellHost (i);
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
-    HostDrivenMessages messages;
-    PluginInstance& plugin;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    UiMessageLoop messages;
     const LV2UI_Write_Function writeFunction;
     const LV2UI_Controller controller;
     const LV2UI_Resize* const hostResize;
     const LV2UI_Touch* const touchFeature;
+    const LV2_URID eventTransfer, chosenProgramType, listeningType;
+    juce::uint32 listeningToldAt = 0;
+    PortAtomConnection connection;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
 
-    std::array<int, numParameters> processorIndices {};
     std::array<bool, numParameters> touched {};
     const juce::Thread::ThreadID uiThread = juce::Thread::getCurrentThreadId();
 
@@ -199,32 +242,24 @@ UiInstance& uiOf (LV2UI_Handle handle) { return *static_cast<UiInstance*> (handl
 LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
                           LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
-    // The host's UI thread becomes the message thread from here on.
-    const HostDrivenMessages messages;
+    // The framework runs from here on, the host's UI thread its message
+    // thread, for the window's whole life, its base class's included.
+    const UiMessageLoop messages;
 
-    auto* plugin = static_cast<PluginInstance*> (const_cast<void*> (featureData (features, LV2_INSTANCE_ACCESS_URI)));
+    const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
     auto* parent = const_cast<void*> (featureData (features, LV2_UI__parent));
-    if (pluginUri == nullptr || std::strcmp (pluginUri, ORVALIS_LV2_URI) != 0 || plugin == nullptr || parent == nullptr
+    if (pluginUri == nullptr || std::strcmp (pluginUri, ORVALIS_LV2_URI) != 0 || map == nullptr || parent == nullptr
         || widget == nullptr)
         return nullptr;
 
-    // One window per instance: the processor has a single editor.
-    auto& processor = plugin->getProcessor();
-    if (processor.getActiveEditor() != nullptr)
-        return nullptr;
-    makeWindowManagerAtoms();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    if (editor == nullptr)
-        return nullptr;
-
-    return new UiInstance (*plugin, std::move (editor), write, controller, parent,
+    return new UiInstance (*map, write, controller, parent,
                            static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize)),
                            static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch)), widget);
 }
 
 void cleanup (LV2UI_Handle handle)
 {
-    const HostDrivenMessages messages;
+    const UiMessageLoop messages;
     delete static_cast<UiInstance*> (handle);
 }
 
