@@ -262,6 +262,13 @@ void UiHost::setNotifyCapacity (std::uint32_t bytes) { state->notifyCapacity = s
 
 void UiHost::runBlock()
 {
+    prepareBlock();
+    runPlugin();
+    deliverNotifications();
+}
+
+void UiHost::prepareBlock()
+{
     auto& s = *state;
     // The host's part of each block: the output sequence's room, and the
     // input sequence holding what the window wrote since the last block.
@@ -282,9 +289,14 @@ void UiHost::runBlock()
         choice.atom.size += lv2_atom_pad_size ((std::uint32_t) (sizeof (event->time) + atom.size()));
     }
     s.choiceEvents.clear();
+}
 
-    lilv_instance_run (s.instance, blockSize);
+void UiHost::runPlugin() { lilv_instance_run (state->instance, blockSize); }
 
+void UiHost::deliverNotifications()
+{
+    auto& s = *state;
+    auto& notify = s.notifySequence();
     if (s.handle == nullptr || s.descriptor->port_event == nullptr || s.notifyPort == UINT32_MAX
         || notify.atom.type != s.urid (LV2_ATOM__Sequence))
         return;

@@ -81,6 +81,13 @@ public:
     // Runs one block and hands the window (when open) every event the plug-in
     // sent on its notify port, as a host does.
     void runBlock();
+    // The same in its three parts, for a test that looks at the plug-in's run
+    // alone: the host's work before the block (the notify port's room, the
+    // input sequence with what the window wrote), the plug-in's run, and the
+    // events handed to the window afterwards, which a host does on its UI thread.
+    void prepareBlock();
+    void runPlugin();
+    void deliverNotifications();
 
     // The input's amplitude, of a tone from the first block on.
     void setToneLevel (float amplitude);

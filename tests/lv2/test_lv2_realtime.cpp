@@ -1,6 +1,6 @@
-// The LV2 bundle in lilv with its window open (in the small X11 host, which
-// offers instance access): what the audio thread calls while every control
-// port moves in every block and the host loads presets in between.
+// The LV2 bundle in lilv with its window open (in the small X11 host, the
+// window fed by the notify port): what the audio thread calls while every
+// control port moves in every block and the host loads presets in between.
 #include "../helpers/AudioThreadCalls.h"
 #include "Lv2UiHost.h"
 #include "engine/TubePresetTable.h"
@@ -8,11 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <iostream>
-#include <thread>
 
 namespace
 {
@@ -22,40 +19,32 @@ using orvalis::test::AudioThreadCalls;
 
 const std::string pluginUri = ORVALIS_LV2_URI;
 
-// Blocks on a thread of its own marked as the audio thread, every parameter
-// port at a new value before each, while this thread runs the window's idle.
+// Blocks with every parameter port at a new value before each, the window's
+// idle and the notify events handed to it between them, as a host's UI thread
+// does. Only the plug-in's run counts as the audio thread: the small host's own
+// part of a block (building sequences, looking up URIDs) is not the plug-in's.
 AudioThreadCalls automatedBlocks (lv2test::UiHost& host, int blocks)
 {
     test::resetAudioThreadCalls();
-    std::atomic<bool> done { false };
-    std::thread audio (
-        [&]
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < numParameters; ++i)
         {
+            const auto& info = parameterTable[static_cast<size_t> (i)];
+            const float phase = std::fmod (0.37f * static_cast<float> (i) + 0.113f * static_cast<float> (b), 1.0f);
+            const float low = lv2::portMinimum (info), high = lv2::portMaximum (info);
+            const bool isSwitch = info.range.interval >= 1.0f && high - low <= 1.0f;
+            host.setPort (lv2::portOfParameter (i),
+                          isSwitch ? (phase < 0.5f ? low : high) : low + phase * (high - low));
+        }
+        host.prepareBlock();
         {
             const test::AudioThreadScope audioThread;
-            for (int b = 0; b < blocks; ++b)
-            {
-                for (int i = 0; i < numParameters; ++i)
-                {
-                    const auto& info = parameterTable[static_cast<size_t> (i)];
-                    const float phase = std::fmod (0.37f * static_cast<float> (i) + 0.113f * static_cast<float> (b),
-                                                   1.0f);
-                    const float low = lv2::portMinimum (info), high = lv2::portMaximum (info);
-                    const bool isSwitch = info.range.interval >= 1.0f && high - low <= 1.0f;
-                    host.setPort (lv2::portOfParameter (i),
-                                  isSwitch ? (phase < 0.5f ? low : high) : low + phase * (high - low));
-                }
-                host.runBlock();
-            }
+            host.runPlugin();
         }
-        done = true;
-    });
-    while (! done)
-    {
+        host.deliverNotifications();
         host.idle();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
-    audio.join();
     return test::audioThreadCalls();
 }
 
