@@ -12,7 +12,9 @@
 // In the order the wrapper includes them: X11's macros break the SDK's headers.
 #include <juce_core/system/juce_CompilerWarnings.h>
 #include <juce_core/system/juce_TargetPlatform.h>
+
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -74,8 +74,9 @@ private:
 
     // The framework registers its connection's socket with the event loop as
     // the last step of connecting, inside the window system it is still
-    // making; the guard follows as a message, once that exists. The socket
-    // is unregistered as the connection closes.
+    // making; the guard follows as a message, once that exists (a message
+    // posted as the event loop goes is dropped with it). The socket is
+    // unregistered as the connection closes.
     void fdCallbacksChanged() override
     {
         const auto sockets = juce::LinuxEventLoopInternal::getRegisteredFds();
@@ -88,8 +89,7 @@ private:
                 guarded = nullptr;
                 closed = true;
             }
-            look = guarded == nullptr && ! lookPending;
-            lookPending = lookPending || look;
+            look = guarded == nullptr;
         }
         if (closed)
             restoreProcessHandler();
@@ -103,7 +103,6 @@ private:
         auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            lookPending = false;
             if (display == nullptr || display == guarded || display == lost)
                 return;
         }
@@ -112,7 +111,7 @@ private:
             return;
 
         // Xlib is never called with the lock held: its handlers take the lock.
-        xlib.setIOErrorExitHandler (display, [] (::Display*, void*) {}, nullptr);
+        xlib.setIOErrorExitHandler (display, &carryOn, nullptr);
         const auto socket = xlib.connectionNumber (display);
         const auto replaced = xlib.setIOErrorHandler (&onIOError);
 
@@ -122,6 +121,9 @@ private:
         guarded = display;
         guardedSocket = socket;
     }
+
+    // The connection's exit handler: returning is carrying on.
+    static void carryOn (::Display*, void*) {}
 
     static int onIOError (::Display* display)
     {
@@ -170,7 +172,6 @@ private:
     ::Display* lost = nullptr;
     int guardedSocket = -1;
     IOErrorHandler previousHandler = nullptr;
-    bool lookPending = false;
 };
 } // namespace
 

@@ -3,9 +3,15 @@
 // flowing, and the module connects to no X server while it has no window.
 // Each test runs in a process of its own (as ctest runs them), which its X
 // server and environment belong to.
+#include <gtest/gtest.h>
+
+// The framework's X11 declarations, for the host's own connection: before any
+// of its headers, after the test framework's (X11's macros break those).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "../helpers/juce/Vst3HostFixture.h"
 
-#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -160,6 +166,46 @@ TEST (Vst3Display, OutlivesTheXServerItWasStartedWith)
     }
     pumpMessages (100);
     EXPECT_EQ (xConnectionAttempts.load(), 0);
+}
+
+void carryOn (::Display*, void*) {}
+
+// The module's window is open when its server stops. The host here survives
+// the loss of its own connection as a desktop host does (its handlers give the
+// connection up and ignore protocol errors); what the module does with its
+// own connection decides whether the process lives on.
+TEST (Vst3Display, OutlivesTheXServerOfItsOpenWindow)
+{
+    OwnXServer server;
+    ASSERT_FALSE (server.display.empty()) << "Xvfb did not start";
+    ::setenv ("DISPLAY", server.display.c_str(), 1);
+    XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
+    XSetIOErrorHandler ([] (::Display*) { return 0; });
+    {
+        orvalis::test::Vst3ModuleHost host;
+        auto instance = createInstance (host);
+        ASSERT_NE (instance, nullptr);
+
+        std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditorIfNeeded());
+        ASSERT_NE (window, nullptr);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        auto* hostDisplay = juce::XWindowSystem::getInstance()->getDisplay();
+        ASSERT_NE (hostDisplay, nullptr);
+        XSetIOErrorExitHandler (hostDisplay, &carryOn, nullptr);
+        EXPECT_GT (renderBlocks (*instance, 40), 0.05f);
+        // The host's connection and the one the module's window made.
+        EXPECT_GE (xConnectionAttempts.load(), 2);
+
+        server.stop();
+        pumpMessages (300);
+        EXPECT_GT (renderBlocks (*instance, 40), 0.05f);
+        window.reset();
+        pumpMessages (100);
+        EXPECT_GT (renderBlocks (*instance, 10), 0.05f);
+        instance->releaseResources();
+    }
+    pumpMessages (100);
 }
 
 } // namespace
