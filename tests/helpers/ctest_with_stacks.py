@@ -6,7 +6,7 @@ log before ctest kills the test and reports it as timed out.
 
 Each test's limit is what ctest applies: its TIMEOUT property, else the
 default in DartConfiguration.tcl (or --timeout when given). The stacks come
-from gdb attached to each process in turn; the test itself is left to ctest.
+from print-stacks.sh; the test itself is left to ctest to end.
 Exits with ctest's status."""
 
 import json
@@ -17,7 +17,7 @@ import sys
 import time
 
 POLL_SECONDS = 0.5
-GDB_SECONDS = 60
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def default_limit(arguments):
@@ -65,19 +65,12 @@ def parents():
 
 
 def command_of(pid):
+    """A process's command line, as it started it."""
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
             return [a.decode(errors="replace") for a in f.read().split(b"\0")[:-1]]
     except OSError:
         return []
-
-
-def tree(root, table):
-    """The process and every process under it."""
-    found = [root]
-    for pid in found:
-        found.extend(p for p, parent in table.items() if parent == pid)
-    return found
 
 
 def which_test(command, tests):
@@ -94,25 +87,13 @@ def margin(limit):
     return min(30.0, max(5.0, 0.15 * limit))
 
 
-def print_stacks(name, limit, elapsed, pid, table):
-    out = sys.stdout
-    out.write("\n==== %s has run %.0f s of its %.0f s time limit; the stacks of its processes follow ====\n"
-              % (name, elapsed, limit))
-    for each in tree(pid, table):
-        out.write("---- process %d: %s\n" % (each, " ".join(command_of(each))))
-        out.flush()
-        try:
-            result = subprocess.run(["gdb", "-batch", "-nx", "-q", "-p", str(each), "-ex", "set pagination off",
-                                     "-ex", "thread apply all bt"], stdout=subprocess.PIPE,
-                                    stderr=subprocess.STDOUT, text=True, timeout=GDB_SECONDS)
-            out.write(result.stdout)
-        except FileNotFoundError:
-            out.write("(gdb is not installed: no stacks)\n")
-            break
-        except subprocess.TimeoutExpired:
-            out.write("(gdb did not finish within %d s)\n" % GDB_SECONDS)
-    out.write("==== end of the stacks of %s ====\n\n" % name)
-    out.flush()
+def print_stacks(name, limit, elapsed, pid):
+    sys.stdout.write("\n==== %s has run %.0f s of its %.0f s time limit; the stacks of its processes follow ====\n"
+                     % (name, elapsed, limit))
+    sys.stdout.flush()
+    subprocess.run(["bash", os.path.join(HERE, "print-stacks.sh"), str(pid)])
+    sys.stdout.write("==== end of the stacks of %s ====\n\n" % name)
+    sys.stdout.flush()
 
 
 def main():
@@ -141,7 +122,7 @@ def main():
             if elapsed >= limit - margin(limit):
                 reported.add(pid)
                 timed_out.append(name)
-                print_stacks(name, limit, elapsed, pid, table)
+                print_stacks(name, limit, elapsed, pid)
     if timed_out:
         print("Stacks were printed for tests near their time limit: " + ", ".join(timed_out))
     return ctest.returncode
