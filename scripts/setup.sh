@@ -13,7 +13,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick
     ardour
     liblilv-dev lilv-utils lv2-dev
-    valgrind
+    valgrind gdb
     python3 clang-format-14
 )
 
