@@ -51,9 +51,10 @@ struct Xlib
 // Xlib calls the process's I/O error handler, then the connection's exit
 // handler, and both end the process by default. The connection's exit handler
 // is set when the framework has connected; the process's handler is replaced
-// only while that connection exists, and hands every other connection's
-// error to the handler it replaced. Xlib reports a connection's loss once;
-// afterwards its calls on that connection return at once.
+// while that connection is open (once it is lost, until the module unloads),
+// and hands every other connection's error to the handler it replaced. Once
+// lost, Xlib's calls on the connection return at once, some after reporting
+// the loss again.
 class ConnectionGuard final : private juce::LinuxEventLoopInternal::Listener
 {
 public:
@@ -84,12 +85,15 @@ private:
         bool look = false;
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            if (guarded != nullptr && std::find (sockets.begin(), sockets.end(), guardedSocket) == sockets.end())
+            // A lost connection's socket leaves the loop at once, but the
+            // framework may call Xlib on it until it closes: its guard stays.
+            if (guarded != nullptr && guarded != lost
+                && std::find (sockets.begin(), sockets.end(), guardedSocket) == sockets.end())
             {
                 guarded = nullptr;
                 closed = true;
             }
-            look = guarded == nullptr;
+            look = guarded == nullptr || guarded == lost;
         }
         if (closed)
             restoreProcessHandler();
@@ -131,6 +135,8 @@ private:
         IOErrorHandler next = nullptr;
         {
             const std::lock_guard<std::mutex> lock (guard.mutex);
+            if (display == guard.lost)
+                return 0;
             if (display == guard.guarded)
             {
                 guard.lost = display;
