@@ -77,11 +77,17 @@ public:
             ::_exit (127);
         }
         ::close (report[1]);
-        // Xvfb writes its display number once it accepts clients.
+        // Xvfb writes its display number once it accepts clients, then a
+        // line end in a write of its own: a server whose line end finds the
+        // pipe closed ends itself.
+        std::string line;
         pollfd ready { report[0], POLLIN, 0 };
-        char digits[16] {};
-        if (pid > 0 && ::poll (&ready, 1, 30000) == 1 && ::read (report[0], digits, sizeof (digits) - 1) > 0)
-            display = ":" + std::string (digits, std::strcspn (digits, "\n"));
+        char c = 0;
+        while (pid > 0 && line.find ('\n') == std::string::npos && ::poll (&ready, 1, 30000) == 1
+               && ::read (report[0], &c, 1) == 1)
+            line += c;
+        if (line.find ('\n') != std::string::npos)
+            display = ":" + line.substr (0, line.find ('\n'));
         ::close (report[0]);
     }
 
