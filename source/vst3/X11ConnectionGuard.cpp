@@ -71,7 +71,15 @@ public:
 
 private:
     ConnectionGuard() = default;
-    ~ConnectionGuard() override { restoreProcessHandler(); }
+
+    // As the module unloads or the process ends; the framework's event loop
+    // may outlive this (a host that releases the module later), so it is
+    // told to call no more.
+    ~ConnectionGuard() override
+    {
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+        restoreProcessHandler();
+    }
 
     // The framework registers its connection's socket with the event loop as
     // the last step of connecting, inside the window system it is still
