@@ -12,7 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${ORVALIS_JOBS:-$(nproc)}"
 build_dir="${ORVALIS_BUILD_DIR:-build}"
-display=(xvfb-run -a -s "-screen 0 1280x800x24")
+# Each binary that opens windows gets an X display of its own, as in the tests.
+display=(bash "$PWD/tests/helpers/run-on-own-display.sh")
+time_limit=(bash "$PWD/tests/helpers/run-with-time-limit.sh")
 started=$SECONDS
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
@@ -31,9 +33,10 @@ quietly() {
     "$@" >"$logs/step.log" 2>&1 || { cat "$logs/step.log"; exit 1; }
 }
 
-# Runs one test binary with a time limit, in the binary's own folder as ctest
-# runs it (tests that find their fixtures relative to the compiled source path
-# depend on that), shows its cases and summary, and on
+# Runs one test binary with a time limit (the stacks of a binary still running
+# near it are printed), in the binary's own folder as ctest runs it (tests
+# that find their fixtures relative to the compiled source path depend on
+# that), shows its cases and summary, and on
 # any failure, sanitizer report or leak detector message shows the whole log
 # and stops the script.
 run() {
@@ -43,7 +46,7 @@ run() {
     shift
     local log="$logs/$name.log"
     local status=0
-    (cd "$folder" && timeout 1800 "$@") >"$log" 2>&1 || status=$?
+    (cd "$folder" && "${time_limit[@]}" 1800 "$@") >"$log" 2>&1 || status=$?
     echo "-- $name"
     grep -E '^\[ cases    \]|^\[==========\] [0-9]+ tests? from|^\[  (PASSED|FAILED)  \]' "$log" || true
     if [ "$status" -ne 0 ] || grep -qE 'Leaked objects detected|ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' "$log"; then

@@ -21,7 +21,7 @@ test_packages=(
     liblilv-dev lilv-utils libxtst-dev sordi
     xvfb xauth x11-utils xdotool imagemagick
     ardour
-    valgrind
+    valgrind gdb
     python3 clang-format-14
 )
 

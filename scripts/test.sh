@@ -9,5 +9,8 @@ bash scripts/setup.sh build test package
 bash scripts/build.sh
 build_dir="${ORVALIS_BUILD_DIR:-build}"
 jobs="${ORVALIS_JOBS:-$(nproc)}"
+root="$PWD"
 cd "$build_dir"
-ctest --output-on-failure -j "$jobs"
+# Every test has a time limit (tests/CMakeLists.txt); one still running shortly
+# before its limit has the stacks of its processes printed, then ctest ends it.
+python3 "$root/tests/helpers/ctest_with_stacks.py" --output-on-failure -j "$jobs"

@@ -18,8 +18,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from standalone_gui_test import (FADER_X, TRAVEL_BOTTOM, TRAVEL_TOP, Failure, Standalone, check,  # noqa: E402
-                                 grip_row, wait_for)
+from standalone_gui_test import (FADER_X, TRAVEL_BOTTOM, TRAVEL_TOP, WAIT_CAP, Failure, Standalone,  # noqa: E402
+                                 check, grip_row, start_display, stop_display, wait_for)
 
 TUBE_CENTRE = (109, 327)
 PRESET_BOX = (479, 31)
@@ -67,9 +67,9 @@ def type_into_dialog(app, title, text):
     """Clicks into the name field of the dialog of that title (in its middle), types and confirms."""
     dialog = wait_for("the dialog " + title, lambda: subprocess.run(
         ["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"], env=app.env, stdout=subprocess.PIPE,
-        stderr=subprocess.DEVNULL, text=True).stdout.split())[0]
+        stderr=subprocess.DEVNULL, text=True, timeout=WAIT_CAP).stdout.split())[0]
     out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", dialog], env=app.env, stdout=subprocess.PIPE,
-                         text=True, check=True).stdout
+                         text=True, check=True, timeout=WAIT_CAP).stdout
     g = dict(line.split("=") for line in out.split())
     app.xdotool("mousemove", int(g["X"]) + int(g["WIDTH"]) // 2, int(g["Y"]) + int(g["HEIGHT"]) // 2, "click", 1)
     time.sleep(0.2)
@@ -144,15 +144,7 @@ def main():
     xvfb = None
     failures = []
     try:
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten",
-                                 "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            raise Failure("Xvfb reported no display")
-        display = ":" + number
+        xvfb, display = start_display(1920, 1080)
 
         session_one(app_path, display, home, failures)
         session_two(app_path, display, home, failures)
@@ -161,8 +153,7 @@ def main():
         print("FAIL " + str(e))
     finally:
         if xvfb is not None:
-            xvfb.terminate()
-            xvfb.wait()
+            stop_display(xvfb)
         shutil.rmtree(home, ignore_errors=True)
 
     if failures:

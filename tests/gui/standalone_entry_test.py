@@ -17,9 +17,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from standalone_gui_test import (BORDER, FADER_X, LAYOUT_H, LAYOUT_W, Failure, Standalone,  # noqa: E402
-                                 check, header_rule_found, remembered_width, saved_parameters,
-                                 wait_for)
+from standalone_gui_test import (BORDER, FADER_X, LAYOUT_H, LAYOUT_W, Failure, Standalone, check,  # noqa: E402
+                                 header_rule_found, remembered_width, saved_parameters, start_display,
+                                 stop_display, wait_for)
 
 SCREEN_W, SCREEN_H = 1920, 1080
 OUTPUT_READOUT = (647, 540)  # the output knob's value, in layout coordinates
@@ -113,16 +113,7 @@ def main():
     xvfb = None
     failures = []
     try:
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 "%dx%dx24" % (SCREEN_W, SCREEN_H), "-nolisten", "tcp"], pass_fds=(write_end,),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            raise Failure("Xvfb reported no display")
-        display = ":" + number
+        xvfb, display = start_display(SCREEN_W, SCREEN_H)
 
         session_typing_and_corner(app_path, display, home, failures)
         session_remembered_too_big(app_path, display, home, failures)
@@ -131,8 +122,7 @@ def main():
         print("FAIL " + str(e))
     finally:
         if xvfb is not None:
-            xvfb.terminate()
-            xvfb.wait()
+            stop_display(xvfb)
         shutil.rmtree(home, ignore_errors=True)
 
     if failures:

@@ -10,6 +10,7 @@ Usage: standalone_gui_test.py <path to the standalone application>
 
 import os
 import re
+import select
 import shutil
 import struct
 import subprocess
@@ -34,7 +35,8 @@ class Failure(Exception):
 
 
 def run(cmd, env, **kw):
-    return subprocess.run(cmd, env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw).stdout
+    return subprocess.run(cmd, env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=WAIT_CAP, **kw).stdout
 
 
 def wait_for(what, condition, cap=WAIT_CAP):
@@ -48,12 +50,39 @@ def wait_for(what, condition, cap=WAIT_CAP):
         time.sleep(0.05)
 
 
+def start_display(width, height):
+    """A display of our own: Xvfb picks a free number and reports it. It never
+    resets, which could leave a later session's connection unanswered after
+    the one before it has closed. Returns the server and its display name."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        ready, _, _ = select.select([f], [], [], WAIT_CAP)
+        number = f.readline().strip() if ready else ""
+    if not number:
+        stop_display(xvfb)
+        raise Failure("Xvfb reported no display")
+    return xvfb, ":" + number
+
+
+def stop_display(xvfb):
+    xvfb.terminate()
+    try:
+        xvfb.wait(timeout=WAIT_CAP)
+    except subprocess.TimeoutExpired:
+        xvfb.kill()
+        xvfb.wait()
+
+
 class Screen:
     """One screenshot, as rows of RGB bytes."""
 
     def __init__(self, env):
         data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=env, check=True,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=WAIT_CAP).stdout
         match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
         self.width, self.height = int(match.group(1)), int(match.group(2))
         self.pixels = data[match.end():]
@@ -83,7 +112,8 @@ class Standalone:
 
     def find_window(self):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Orvalis$"], env=self.env,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                             timeout=WAIT_CAP).stdout.strip()
         return out or None
 
     def geometry(self):
@@ -345,16 +375,7 @@ def main():
     xvfb = None
     failures = []
     try:
-        # A display of our own: Xvfb picks a free number and reports it.
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "2400x1600x24", "-nolisten",
-                                 "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            number = f.readline().strip()
-        if not number:
-            raise Failure("Xvfb reported no display")
-        display = ":" + number
+        xvfb, display = start_display(2400, 1600)
 
         session_one(app_path, display, home, failures)
         session_two(app_path, display, home, failures)
@@ -363,8 +384,7 @@ def main():
         print("FAIL " + str(e))
     finally:
         if xvfb is not None:
-            xvfb.terminate()
-            xvfb.wait()
+            stop_display(xvfb)
         shutil.rmtree(home, ignore_errors=True)
 
     if failures:

@@ -3,12 +3,33 @@
 # down afterwards. The tests run in parallel: on a shared display one test's
 # window search meets the windows that other tests create and destroy.
 # The X server picks a free display number itself (-displayfd), so two of
-# these started at the same moment never collide.
+# these started at the same moment never collide. It never resets (-noreset):
+# a server that resets when its last client leaves can leave the next client's
+# connection unanswered for good, and the command may open and close several
+# connections in turn.
 set -u
 
 work=$(mktemp -d)
 server=
+command=
+
+# The processes started under this one, deepest first.
+descendants() {
+    local child
+    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+        descendants "$child"
+        echo "$child"
+    done
+}
+
 cleanup() {
+    # A child the command left running would hold the test's output open and
+    # keep the test runner waiting: none outlives the command.
+    if [ -n "$command" ]; then
+        for pid in $(descendants "$command") "$command"; do
+            [ "$pid" = "$server" ] || kill -9 "$pid" 2>/dev/null
+        done
+    fi
     if [ -n "$server" ]; then
         kill "$server" 2>/dev/null
         wait "$server" 2>/dev/null
@@ -19,7 +40,7 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT
 
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/server.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/server.log" 2>&1 &
 server=$!
 
 number=
@@ -30,4 +51,9 @@ if [ -z "$number" ]; then
     exit 1
 fi
 
-DISPLAY=":$number" "$@"
+DISPLAY=":$number" "$@" &
+command=$!
+wait "$command"
+status=$?
+# A signal ends the wait early: the command is ended with the rest.
+exit "$status"

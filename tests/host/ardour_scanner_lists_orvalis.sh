@@ -8,7 +8,8 @@ scanner=/usr/lib/ardour7/ardour-vst3-scanner
 cache=$(mktemp -d)
 trap 'rm -rf "$cache"' EXIT
 
-output=$(LD_LIBRARY_PATH=/usr/lib/ardour7 HOME="$cache" XDG_CACHE_HOME="$cache/.cache" "$scanner" -v "$bundle" 2>&1)
+# A scan takes well under a second; a scanner that hangs fails the test.
+output=$(LD_LIBRARY_PATH=/usr/lib/ardour7 HOME="$cache" XDG_CACHE_HOME="$cache/.cache" timeout -k 5 60 "$scanner" -v "$bundle" 2>&1)
 echo "$output" | grep -E "FactoryInfo|Class|VST3Info"
 
 status=0

@@ -17,11 +17,10 @@ cp -r "$bundle" "$home/.vst3/"
 # Ardour takes a cached scan only when it is newer than the module.
 find "$home/.vst3" -exec touch -d "-1 minute" {} +
 
-# The framework inside the plug-in falls back to display :0.0 when DISPLAY is
-# unset; a virtual display that another test opens and closes there would end
-# Ardour with it. A display that is never there keeps the run headless.
+# A display that is never there keeps the run headless whatever the
+# environment names (the module itself connects to none without a window).
 ardour_env=(env DISPLAY=:65535 HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache")
-if ! "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner "$home/.vst3/Orvalis.vst3" >"$work/scan" 2>&1 \
+if ! "${ardour_env[@]}" LD_LIBRARY_PATH=/usr/lib/ardour7 timeout -k 5 60 /usr/lib/ardour7/ardour-vst3-scanner "$home/.vst3/Orvalis.vst3" >"$work/scan" 2>&1 \
     || ! ls "$home/.cache/ardour7/vst/"*.v3i >/dev/null 2>&1; then
     cat "$work/scan"
     echo "FAIL: Ardour's scanner does not cache the plug-in"
@@ -205,7 +204,8 @@ run_lua () # script scenario-dir scenario
     local attempt status
     for attempt in 1 2 3 4 5 6 7 8; do
         if [ "$1" = create.lua ]; then rm -rf "$2"; else rm -rf "$2/after"; fi
-        "${ardour_env[@]}" timeout 120 ardour7-lua "$work/$1" "$work" "$2" "$3" >"$work/log" 2>&1
+        # An Ardour that ignores the end of its time limit is killed 10 s later.
+        "${ardour_env[@]}" timeout -k 10 120 ardour7-lua "$work/$1" "$work" "$2" "$3" >"$work/log" 2>&1
         status=$?
         grep -E "^(saved|reloaded|audio|FAIL)|Error|lua:[0-9]+:" "$work/log"
         if [ $status -ne 0 ] && [ $status -lt 124 ]; then

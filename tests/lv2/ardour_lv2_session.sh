@@ -36,7 +36,12 @@ cp "$here/ardour/orvalis_test_tone.lua" "$home/.config/ardour7/scripts/"
 cp "$here/ardour/orvalis-float.preset" "$home/.config/ardour7/export/"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
 export LV2_PATH="$home/.lv2" LD_LIBRARY_PATH=/usr/lib/ardour7
-display=(xvfb-run -a -s "-screen 0 1280x800x24")
+# An X display of Ardour's own, as every test that needs one has: it picks a
+# free number by itself and never resets.
+display=(bash "$here/../helpers/run-on-own-display.sh")
+# Every step has a time limit; an Ardour that ignores its end is killed 10 s
+# later.
+limit=(timeout -k 10)
 
 # Ardour now and then crashes at the end of an export, with or without any
 # plug-in; a run that dies of a signal or hangs is tried again, a run that
@@ -58,11 +63,11 @@ with_retries() {
 }
 
 # A headless session finds only a VST3 that the scanner has cached.
-/usr/lib/ardour7/ardour-vst3-scanner "$home/.vst3/Orvalis.vst3" >/dev/null
+"${limit[@]}" 60 /usr/lib/ardour7/ardour-vst3-scanner "$home/.vst3/Orvalis.vst3" >/dev/null
 
 # Ardour's Lua reaches a plug-in's controls by number, and an LV2 control's
 # number is its port index: the symbols' ports, as lilv reads the bundle.
-port_of_symbol="$(lv2info "$uri" | awk '/^\tPort [0-9]+:/ { port = $2 + 0 } /^\t\tSymbol:/ { printf "%s = %d, ", $2, port }')"
+port_of_symbol="$("${limit[@]}" 60 lv2info "$uri" | awk '/^\tPort [0-9]+:/ { port = $2 + 0 } /^\t\tSymbol:/ { printf "%s = %d, ", $2, port }')"
 [ -n "$port_of_symbol" ] || { echo "lv2info lists no ports of $uri"; exit 1; }
 
 # The edits made after the preset, in LV2 port units; the VST3 takes the same
@@ -218,7 +223,7 @@ LUA
 # Runs one Ardour process, with a time limit: it returns 124 or more when
 # Ardour hangs or dies of a signal every time it is tried.
 ardour() {
-    "${display[@]}" timeout 120 ardour7-lua "$@"
+    "${display[@]}" "${limit[@]}" 120 ardour7-lua "$@"
 }
 
 build_session() {
@@ -258,17 +263,17 @@ list_category() {
 
 step list_category
 step build_session
-ardour7-lua "$here/ardour/check_saved_lv2.lua" "$work/settings.lua" "$work/session" orvalis "$uri"
+"${limit[@]}" 60 ardour7-lua "$here/ardour/check_saved_lv2.lua" "$work/settings.lua" "$work/session" orvalis "$uri"
 step reopen_session "$work/session" reopened
 
 # What a session of the earlier bundle held: a state string of the same
 # settings, and no values for the control ports, which it did not have.
 cp -a "$work/session" "$work/old-session"
-ardour7-lua "$here/ardour/without_control_ports.lua" "$work/old-session/orvalis.ardour" "$uri"
+"${limit[@]}" 60 ardour7-lua "$here/ardour/without_control_ports.lua" "$work/old-session/orvalis.ardour" "$uri"
 step reopen_session "$work/old-session" old-session
 
 takes=()
 for take in lv2-preset vst3-preset lv2 vst3 reopened old-session; do
     takes+=("$(ls "$work/out/$take/"*.wav)")
 done
-ardour7-lua "$here/ardour/compare_takes.lua" "${takes[@]}"
+"${limit[@]}" 60 ardour7-lua "$here/ardour/compare_takes.lua" "${takes[@]}"

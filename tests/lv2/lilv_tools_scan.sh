@@ -14,6 +14,8 @@ render="$(realpath "$3")"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" LV2_PATH="$(realpath "$lv2_path")"
+# Each tool takes a second or two; one that hangs fails the test.
+limit=(timeout -k 5 60)
 
 failures=0
 fail() {
@@ -24,14 +26,14 @@ expect() {
     grep -qE -- "$1" <<<"$info" || fail "lv2info does not show: $1"
 }
 
-listed="$(lv2ls)"
+listed="$("${limit[@]}" lv2ls)"
 if [ "$(grep -cxF -- "$uri" <<<"$listed")" -ne 1 ]; then
     echo "lv2ls does not list $uri exactly once:"
     echo "$listed"
     exit 1
 fi
 
-info="$(lv2info "$uri")"
+info="$("${limit[@]}" lv2info "$uri")"
 echo "$info"
 expect "^	Name: +Orvalis$"
 expect "^	Class: +Plugin$"
@@ -73,7 +75,7 @@ if grep -qE "^	Author (Email|Homepage):" <<<"$info"; then
 fi
 
 # lv2bench runs it on its own idea of a host and prints the seconds it took.
-bench="$(lv2bench -n 48000 "$uri" 2>&1)" || fail "lv2bench failed: $bench"
+bench="$("${limit[@]}" lv2bench -n 48000 "$uri" 2>&1)" || fail "lv2bench failed: $bench"
 echo "lv2bench: $bench"
 grep -qE "^[0-9]+\.[0-9]+ +$uri$" <<<"$bench" || fail "lv2bench prints no time for $uri: $bench"
 
@@ -142,11 +144,11 @@ apply_case() {
         render_args+=(--set "$set")
     done
 
-    if ! out="$(lv2apply -i in.wav -o "lv2-$name.wav" "${control_args[@]}" "$uri" 2>&1)"; then
+    if ! out="$("${limit[@]}" lv2apply -i in.wav -o "lv2-$name.wav" "${control_args[@]}" "$uri" 2>&1)"; then
         fail "lv2apply cannot host it ($name): $out"
         return
     fi
-    if ! out="$("$render" "${render_args[@]}" --bits 32f in.wav "render-$name.wav" 2>&1)"; then
+    if ! out="$("${limit[@]}" "$render" "${render_args[@]}" --bits 32f in.wav "render-$name.wav" 2>&1)"; then
         fail "orvalis-render failed ($name): $out"
         return
     fi

@@ -1,6 +1,7 @@
 #include "ToolProcess.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
@@ -111,15 +112,27 @@ bool ToolProcess::hasExited()
 ToolResult ToolProcess::finish()
 {
     ToolResult result;
+    const auto deadline = std::chrono::steady_clock::now() + finishLimit;
     while (outFd >= 0 || errFd >= 0)
     {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline
+                                                                                 - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            // A tool that hangs fails its test, and says so, rather than
+            // holding the test until the runner's limit.
+            result.err += "\n[the tool did not finish within its time limit and was killed]\n";
+            ::kill (pid, SIGKILL);
+            break;
+        }
+
         pollfd fds[2] {};
         int count = 0;
         if (outFd >= 0)
             fds[count++] = { outFd, POLLIN, 0 };
         if (errFd >= 0)
             fds[count++] = { errFd, POLLIN, 0 };
-        if (::poll (fds, static_cast<nfds_t> (count), -1) < 0 && errno != EINTR)
+        if (::poll (fds, static_cast<nfds_t> (count), static_cast<int> (left.count())) < 0 && errno != EINTR)
             break;
         for (int i = 0; i < count; ++i)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -27,8 +28,11 @@ public:
     void sendSignal (int signalNumber);
     bool hasExited();
 
-    // Reads everything the tool writes until it ends.
+    // Reads everything the tool writes until it ends; a tool still writing
+    // or running after finishLimit is killed (and its result says so).
     ToolResult finish();
+
+    static constexpr std::chrono::seconds finishLimit { 60 };
 
 private:
     pid_t pid = -1;
