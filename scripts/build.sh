@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${ORVALIS_BUILD_DIR:-build}"
 jobs="${ORVALIS_JOBS:-$(nproc)}"
-options=(-DCMAKE_BUILD_TYPE=Release)
+options=(-DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=ON -DORVALIS_BUILD_BENCHMARKS=ON)
 if [ -n "${ORVALIS_WARNINGS_AS_ERRORS:-}" ]; then
     options+=("-DORVALIS_WARNINGS_AS_ERRORS=$ORVALIS_WARNINGS_AS_ERRORS")
 fi

@@ -3,14 +3,16 @@
 # standalone) and the offline renderer, installs both plug-ins for the current
 # user and renders the demo through all seven tube presets with the offline
 # renderer, ending with the measured THD table. The tests and benchmarks are
-# built by scripts/test.sh, not here.
+# built by scripts/test.sh, not here, so only the build group of packages is
+# installed and neither is configured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh build
 build_dir="${ORVALIS_BUILD_DIR:-build}"
 jobs="${ORVALIS_JOBS:-$(nproc)}"
-# Configured exactly as scripts/build.sh configures, so either reuses the other's build.
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
+# Configured as scripts/build.sh configures but for the tests and benchmarks,
+# so either reuses the other's build of the deliverables.
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=OFF -DORVALIS_BUILD_BENCHMARKS=OFF
 cmake --build "$build_dir" -j "$jobs" --target Orvalis_VST3 Orvalis_LV2 Orvalis_Standalone orvalis-render
 artefacts="$build_dir/packaging/Orvalis_artefacts/Release"
 

@@ -84,7 +84,7 @@ gate_done "ThreadSanitizer"
 gate "valgrind memcheck (the VST3 and LV2 modules in hosts)"
 # The normal build directory, configured as scripts/build.sh does, so the
 # normal build afterwards reuses what is built here.
-quietly cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
+quietly cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=ON -DORVALIS_BUILD_BENCHMARKS=ON
 quietly cmake --build "$build_dir" -j "$jobs" --target orvalis_host_tests orvalis_lv2_host_tests
 memcheck=(valgrind --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite --error-exitcode=1)
 run orvalis_host_tests "$build_dir/tests/host" "${display[@]}" "${memcheck[@]}" \

@@ -4,7 +4,8 @@
 # here and the run works the same on a desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# The test command runs the package's tests too, so it needs every group.
+bash scripts/setup.sh build test package
 bash scripts/build.sh
 build_dir="${ORVALIS_BUILD_DIR:-build}"
 jobs="${ORVALIS_JOBS:-$(nproc)}"

@@ -9,7 +9,12 @@
 // paintStrip, paintTube: the analysis strip or the tube picture alone.
 // drawTubeFrame: the tube drawn without its frame cache, the worst case.
 // paintWindowLightMoving: the whole window when the tube's light on it has
-// moved since the last frame, so its lit background is drawn anew.
+// moved since the last frame, so its lit background is drawn anew (a host
+// that repaints everything at such a moment).
+// paintLightAndTube: a frame in which the light and the tube move together,
+// painted as the window does: only the areas the editor and its children
+// asked to have repainted since the last frame. The counters say in what
+// share of the frames the light and the tube had moved.
 // composeLight: the lit background alone composed for a new light.
 // paintRegion: only one region of the window (the clip a repaint of that
 // region gives), at 1x, to show what each part costs on its own.
@@ -21,6 +26,8 @@
 #include "visualisations/TubeVisualComponent.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -206,6 +213,84 @@ void drawTubeFrame (benchmark::State& state, int scene, float scale)
     state.SetLabel (sceneLabel (scene, scale));
 }
 
+// Stands in for the host's window and gathers every area the editor or one
+// of its children asks to have repainted.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add (bounds);
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Rectangle<int> bounds;
+    juce::RectangleList<int> areas;
+};
+
+void paintLightAndTube (benchmark::State& state, int scene, float scale)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    orvalis::snapshot::WindowRig rig;
+    const auto& scenes = orvalis::snapshot::windowScenes();
+    scenes[static_cast<size_t> (scene)].setUp (rig.getProcessor(), rig.getEditor());
+
+    auto& editor = rig.getEditor();
+    juce::Component window;
+    window.setSize (editor.getWidth(), editor.getHeight());
+    auto* recorder = new RepaintRecorder();
+    recorder->bounds = window.getLocalBounds();
+    window.setCachedComponentImage (recorder); // the window owns it from here
+    window.addAndMakeVisible (editor);
+    window.setVisible (true);
+
+    orvalis::TubeVisualComponent* tube = nullptr;
+    for (auto* c : editor.getChildren())
+        if (auto* t = dynamic_cast<orvalis::TubeVisualComponent*> (c))
+            tube = t;
+
+    juce::Image frame (juce::Image::ARGB, juce::roundToInt (static_cast<float> (editor.getWidth()) * scale),
+                       juce::roundToInt (static_cast<float> (editor.getHeight()) * scale), true);
+    const auto paint = [&]
+    {
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (recorder->areas);
+        editor.paintEntireComponent (g, true);
+        recorder->areas.clear();
+    };
+    for (int tick = 0; tick < warmUpTicks; ++tick)
+    {
+        rig.run (1);
+        paint();
+    }
+    int frames = 0, lightFrames = 0, tubeFrames = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto lightBefore = editor.getLightArea();
+        const bool tubeShown = tube != nullptr && ! tube->hasFrameChanged();
+        advance (rig, true, frames++);
+        // The light moved when the editor asked for its whole area; the tube when its frame is no longer the one shown.
+        lightFrames += recorder->areas.containsRectangle (lightBefore.getUnion (editor.getLightArea())) ? 1 : 0;
+        tubeFrames += tubeShown && tube->hasFrameChanged() ? 1 : 0;
+        state.ResumeTiming();
+
+        paint();
+        benchmark::DoNotOptimize (frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2));
+    }
+    window.removeChildComponent (&editor);
+    state.counters["lightMoved"] = static_cast<double> (lightFrames) / std::max (frames, 1);
+    state.counters["tubeMoved"] = static_cast<double> (tubeFrames) / std::max (frames, 1);
+    state.SetLabel (sceneLabel (scene, scale) + ", light and tube moving");
+}
+
 void paintWholeWindow (benchmark::State& state, int scene, float scale)
 {
     paintFrames (state, scene, Region::whole, scale);
@@ -253,6 +338,11 @@ BENCHMARK_CAPTURE (paintWindowLightMoving, defaultState1x, 0, 1.0f)->Unit (bench
 BENCHMARK_CAPTURE (paintWindowLightMoving, highDriveOdd1x, 3, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (60);
 BENCHMARK_CAPTURE (paintWindowLightMoving, defaultState2x, 0, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (30);
 BENCHMARK_CAPTURE (paintWindowLightMoving, highDriveOdd2x, 3, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (30);
+
+BENCHMARK_CAPTURE (paintLightAndTube, defaultState1x, 0, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (60);
+BENCHMARK_CAPTURE (paintLightAndTube, highDriveOdd1x, 3, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (60);
+BENCHMARK_CAPTURE (paintLightAndTube, defaultState2x, 0, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (30);
+BENCHMARK_CAPTURE (paintLightAndTube, highDriveOdd2x, 3, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (30);
 
 BENCHMARK_CAPTURE (composeLight, at1x, 1.0f)->Unit (benchmark::kMillisecond)->Iterations (100);
 BENCHMARK_CAPTURE (composeLight, at2x, 2.0f)->Unit (benchmark::kMillisecond)->Iterations (50);

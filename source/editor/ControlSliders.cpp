@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvalis
 {
@@ -24,6 +25,14 @@ bool ControlSlider::isFine (const juce::MouseEvent& e) noexcept { return e.mods.
 
 void ControlSlider::mouseDown (const juce::MouseEvent& e)
 {
+    menuPress = e.mods.isPopupMenu();
+    if (menuPress)
+    {
+        if (onContextMenu != nullptr)
+            onContextMenu();
+        return;
+    }
+
     fineDragging = isFine (e) && isEnabled();
     lastDragPosition = e.position;
 
@@ -43,7 +52,7 @@ void ControlSlider::mouseDown (const juce::MouseEvent& e)
 
 void ControlSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! isEnabled())
+    if (! isEnabled() || menuPress)
         return;
 
     if (isFine (e))
@@ -75,6 +84,8 @@ void ControlSlider::mouseDrag (const juce::MouseEvent& e)
 
 void ControlSlider::mouseUp (const juce::MouseEvent& e)
 {
+    if (std::exchange (menuPress, false))
+        return;
     fineDragging = false;
     juce::Slider::mouseUp (e);
 }
@@ -84,6 +95,12 @@ bool ControlSlider::keyPressed (const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     if (! isEnabled() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
         return false;
+
+    if (key == juce::KeyPress (juce::KeyPress::returnKey) && onEnterValue != nullptr)
+    {
+        onEnterValue();
+        return true;
+    }
 
     const double step = (mods.isShiftDown() ? 1.0 / fineDragDivisor : 1.0) / keySteps;
     const int code = key.getKeyCode();

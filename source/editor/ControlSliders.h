@@ -2,13 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace orvalis
 {
 
 // The window's sliders react only where they are drawn, so a stray click in
 // the panel space around them changes nothing. Shift- or Ctrl-dragging moves
 // them ten times finer; the arrow keys step them, Page Up and Page Down by
-// ten steps, Home and End to the ends.
+// ten steps, Home and End to the ends. Enter asks for a typed value and a
+// right-click for the control's menu; neither moves the slider itself.
 class ControlSlider : public juce::Slider
 {
 public:
@@ -23,6 +26,9 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
 
+    std::function<void()> onEnterValue;
+    std::function<void()> onContextMenu;
+
 protected:
     // How many pixels of pointer movement sweep the whole range in a normal drag.
     virtual double pixelsForFullRange() const = 0;
@@ -33,6 +39,8 @@ private:
     static bool isFine (const juce::MouseEvent& e) noexcept;
     void stepBy (double proportion);
 
+    // A press of the menu button: it and its drag and release are the menu's, not the slider's.
+    bool menuPress = false;
     bool fineDragging = false;
     double fineProportion = 0.0;
     juce::Point<float> lastDragPosition;

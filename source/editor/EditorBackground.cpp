@@ -19,6 +19,11 @@ constexpr int lightSteps = 256;
 
 juce::uint8 byte (int value) { return static_cast<juce::uint8> (value); }
 
+// How far the tube's tint runs along the mixer's outline from its left edge,
+// and along the amplifier's from below the tube.
+constexpr float mixerTintReach = 140.0f;
+constexpr float ampTintReach = 180.0f;
+
 // A panel's outline, lit on the side facing the tube, and its title.
 void paintPanelEdge (juce::Graphics& g, juce::Rectangle<float> panel, const juce::ColourGradient& outline,
                      const char* title, float titleWidth)
@@ -28,7 +33,7 @@ void paintPanelEdge (juce::Graphics& g, juce::Rectangle<float> panel, const juce
     g.drawRoundedRectangle (panel, LitBackground::panelCornerRadius, 1.2f);
 
     g.setColour (colour (textDim));
-    g.setFont (font (10.5f));
+    g.setFont (font (smallestTextHeight));
     g.drawText (title, juce::Rectangle<float> (panel.getX() + 14.0f, panel.getY() + 8.0f, titleWidth, 16.0f),
                 juce::Justification::left, false);
 }
@@ -49,13 +54,34 @@ void OrvalisAudioProcessorEditor::paint (juce::Graphics& g)
         litBackground.prepare (getBackgroundLayout(), toPixels, width, height);
     if (! prepared || ! litLayer.isValid() || light != litLayerLight)
     {
-        litLayer = litBackground.compose (light.level(), juce::Colour (light.colour));
+        // A light that moved changes only what either light reaches; the rest of the layer stays as it is.
+        const auto everything = juce::Rectangle<int> (width, height);
+        const auto changed = ! prepared || ! litLayer.isValid() ? everything
+                                                                : lightLayoutArea (litLayerLight)
+                                                                      .getUnion (lightLayoutArea (light))
+                                                                      .transformedBy (toPixels)
+                                                                      .getSmallestIntegerContainer()
+                                                                      .expanded (2)
+                                                                      .getIntersection (everything);
+        litLayer = litBackground.compose (light.level(), juce::Colour (light.colour), changed);
         juce::Graphics layer (litLayer);
+        layer.reduceClipRegion (changed);
         layer.addTransform (toPixels);
         paintLitDetails (layer, light);
         litLayerLight = light;
     }
-    g.drawImageTransformed (litLayer, juce::AffineTransform::scale (1.0f / pixelScale));
+    {
+        // Opaque children cover parts of the window completely: the layer is not copied beneath them.
+        const juce::Graphics::ScopedSaveState unclipped (g);
+        for (const auto& hidden : litBackground.getHiddenAreas())
+        {
+            const auto area = hidden.transformedBy (layoutTransform);
+            g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom (
+                static_cast<int> (std::ceil (area.getX())), static_cast<int> (std::ceil (area.getY())),
+                static_cast<int> (std::floor (area.getRight())), static_cast<int> (std::floor (area.getBottom()))));
+        }
+        g.drawImageTransformed (litLayer, juce::AffineTransform::scale (1.0f / pixelScale));
+    }
 
     // The lamp moves tick by tick and is drawn over the layer.
     const juce::Graphics::ScopedSaveState saved (g);
@@ -76,6 +102,30 @@ LitBackground::Layout OrvalisAudioProcessorEditor::getBackgroundLayout() const
     for (const auto& area : display.getOpaqueAreas())
         layout.hidden.push_back (area + display.getPosition().toFloat());
     return layout;
+}
+
+juce::Rectangle<float> OrvalisAudioProcessorEditor::lightLayoutArea (const Light& light) const
+{
+    // The light itself, and the panel outlines it tints (see paintLitDetails):
+    // the mixer's from its left edge for mixerTintReach, the amplifier's
+    // along a slant from below the tube for ampTintReach.
+    const auto layout = getBackgroundLayout();
+    auto area = LitBackground::litArea (layout, light.level());
+    const auto mixer = mixerPanelArea.toFloat();
+    area = area.getUnion (mixer.withWidth (std::min (mixer.getWidth(), mixerTintReach)));
+    const auto amp = ampPanelArea.toFloat();
+    const float ampTintRight = tubeVisual.getBounds().toFloat().getCentreX()
+                               + (ampTintReach * ampTintReach + amp.getHeight() * amp.getHeight()) / ampTintReach;
+    area = area.getUnion (amp.withRight (std::min (amp.getRight(), ampTintRight)));
+    // The outlines' strokes and the half-pixel antialiasing of every edge.
+    return area.expanded (2.0f);
+}
+
+juce::Rectangle<int> OrvalisAudioProcessorEditor::getLightArea() const
+{
+    return toWindowArea (lightLayoutArea (shownLight).getSmallestIntegerContainer())
+        .expanded (1)
+        .getIntersection (getLocalBounds());
 }
 
 float OrvalisAudioProcessorEditor::Light::level() const noexcept
@@ -123,23 +173,26 @@ void OrvalisAudioProcessorEditor::paintLitDetails (juce::Graphics& g, const Ligh
     g.setFont (font (18.0f));
     g.drawText ("ORVALIS", juce::Rectangle<float> (56.0f, 10.0f, 210.0f, 22.0f), juce::Justification::left, false);
     g.setColour (colour (evenAmber).withAlpha (byte (217)));
-    g.setFont (font (9.5f));
-    g.drawText ("KESTRANE AUDIO - VACUUM TUBE EMULATOR", juce::Rectangle<float> (56.0f, 31.0f, 236.0f, 14.0f),
-                juce::Justification::left, false);
+    // In the regular weight, narrowed as far as needed, the line fits beside the power switch at the smallest
+    // readable height.
+    g.setFont (font (smallestTextHeight, false));
+    g.drawFittedText ("KESTRANE AUDIO - VACUUM TUBE EMULATOR", juce::Rectangle<int> (56, 31, 220, 14),
+                      juce::Justification::left, 1, 0.9f);
 
     {
         const auto panel = mixerPanelArea.toFloat();
         const float midY = panel.getCentreY();
         paintPanelEdge (g, panel,
                         juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.45f * glowLevel), panel.getX(),
-                                              midY, colour (outline), panel.getX() + 140.0f, midY, false),
+                                              midY, colour (outline), panel.getX() + mixerTintReach, midY, false),
                         "HARMONIC ORDER MIXER  (CHEBYSHEV SYNTHESIS)", 340.0f);
     }
     {
         const auto panel = ampPanelArea.toFloat();
         paintPanelEdge (g, panel,
                         juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.36f * glowLevel), tubeX,
-                                              panel.getY(), colour (outline), tubeX + 180.0f, panel.getBottom(), false),
+                                              panel.getY(), colour (outline), tubeX + ampTintReach, panel.getBottom(),
+                                              false),
                         "AMPLIFIER STAGE", 180.0f);
     }
 }

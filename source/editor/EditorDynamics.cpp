@@ -34,7 +34,8 @@ int litMeterSegments (float level) noexcept
 {
     if (level <= 0.00001f)
         return 0;
-    const float n = std::clamp ((20.0f * std::log10 (level) + 54.0f) / 57.0f, 0.0f, 1.0f);
+    const float n = std::clamp (
+        (20.0f * std::log10 (level) - levelMeterBottomDb) / (levelMeterTopDb - levelMeterBottomDb), 0.0f, 1.0f);
     return juce::roundToInt (static_cast<float> (meterSegments) * n);
 }
 

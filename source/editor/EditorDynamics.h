@@ -18,5 +18,7 @@ float nextLampLevel (float lamp, const EngineParameters& p, float outputPeak) no
 // How many of a meter bar's 14 segments a linear peak lights (-54 dB to +3 dB).
 int litMeterSegments (float level) noexcept;
 inline constexpr int meterSegments = 14;
+inline constexpr float levelMeterBottomDb = -54.0f;
+inline constexpr float levelMeterTopDb = 3.0f;
 
 } // namespace orvalis

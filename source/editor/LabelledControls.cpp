@@ -1,6 +1,10 @@
 #include "LabelledControls.h"
 
+#include "ControlTooltips.h"
 #include "style/Palette.h"
+
+#include <initializer_list>
+#include <utility>
 
 namespace orvalis
 {
@@ -31,15 +35,68 @@ LabelledControl<SliderType>::LabelledControl (const char* id, const char* captio
     addAndMakeVisible (slider);
     addAndMakeVisible (caption);
     addAndMakeVisible (value);
+    addChildComponent (entry);
+
+    slider.onEnterValue = [this] { openValueEntry(); };
+    slider.onContextMenu = [this] { showMenu(); };
+    entry.onCommit = [this] (const juce::String& text)
+    {
+        if (parameter != nullptr)
+            enterTypedValue (*parameter, text);
+    };
+    caption.addMouseListener (this, false);
+    value.addMouseListener (this, false);
 }
 
 template <typename SliderType> void LabelledControl<SliderType>::bindTo (juce::AudioProcessorValueTreeState& tree)
 {
-    if (auto* parameter = tree.getParameter (parameterId))
-    {
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterId, slider);
-        slider.setTitle (parameter->getName (64));
-    }
+    parameter = tree.getParameter (parameterId);
+    if (parameter == nullptr)
+        return;
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterId, slider);
+    slider.setTitle (parameter->getName (64));
+    const auto tip = tooltips::forParameter (parameterId);
+    for (auto* client : std::initializer_list<juce::SettableTooltipClient*> { &slider, &caption, &value })
+        client->setTooltip (tip);
+}
+
+template <typename SliderType> void LabelledControl<SliderType>::openValueEntry()
+{
+    if (parameter == nullptr || ! slider.isEnabled())
+        return;
+    entry.open (value.getBounds(), parameter->getCurrentValueAsText(), value.getFont());
+}
+
+template <typename SliderType> std::shared_ptr<ControlMenu> LabelledControl<SliderType>::createMenu()
+{
+    if (parameter == nullptr)
+        return nullptr;
+    return createControlMenu (*this, *parameter,
+                              [safe = juce::Component::SafePointer<LabelledControl> (this)]
+                              {
+        if (safe != nullptr)
+            safe->openValueEntry();
+    });
+}
+
+template <typename SliderType> void LabelledControl<SliderType>::showMenu() { showControlMenu (slider, createMenu()); }
+
+template <typename SliderType> void LabelledControl<SliderType>::mouseDown (const juce::MouseEvent& e)
+{
+    // Heard only for the caption and the read-out; the slider has its own.
+    pressOnReadout = false;
+    if (e.mods.isPopupMenu())
+        showMenu();
+    else
+        pressOnReadout = e.eventComponent == &value;
+}
+
+template <typename SliderType> void LabelledControl<SliderType>::mouseUp (const juce::MouseEvent& e)
+{
+    // A single click, not the second of a double-click nor the end of a drag.
+    if (std::exchange (pressOnReadout, false) && e.getNumberOfClicks() == 1 && ! e.mouseWasDraggedSinceMouseDown()
+        && value.getLocalBounds().contains (e.getEventRelativeTo (&value).getPosition()))
+        openValueEntry();
 }
 
 template class LabelledControl<FaderSlider>;

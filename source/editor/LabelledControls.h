@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ControlMenu.h"
 #include "ControlSliders.h"
+#include "ValueEntry.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,15 +14,29 @@ namespace orvalis
 
 // A slider with its caption and its value read-out, bound to the parameter of
 // its ID. The labels sit in the component's own area; the area around the
-// drawn control passes clicks through to the window behind.
+// drawn control passes clicks through to the window behind. A click on the
+// read-out (or Enter on the focused slider) opens a field to type a value
+// in; a right-click anywhere on it opens its menu.
 template <typename SliderType> class LabelledControl : public juce::Component
 {
 public:
     LabelledControl (const char* parameterId, const char* captionText, std::uint32_t captionColour, float valueHeight);
 
-    // Binds the slider to its parameter and names it after it for screen
-    // readers; a parameter missing from the tree leaves the slider unbound.
+    // Binds the slider to its parameter, names it after it for screen readers
+    // and gives it its tooltip; a parameter missing from the tree leaves the
+    // slider unbound.
     void bindTo (juce::AudioProcessorValueTreeState& tree);
+
+    // Opens the text field over the read-out, holding the parameter's value as text.
+    void openValueEntry();
+    ValueEntry& getValueEntry() noexcept { return entry; }
+
+    // The control's menu, with the host's items of the editor it sits in; null while unbound.
+    std::shared_ptr<ControlMenu> createMenu();
+    void showMenu();
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
 
     // setText itself skips an unchanged text, so a steady read-out never repaints.
     void setReadout (const juce::String& text) { value.setText (text, juce::dontSendNotification); }
@@ -37,6 +53,9 @@ protected:
 
 private:
     const char* parameterId;
+    juce::RangedAudioParameter* parameter = nullptr;
+    ValueEntry entry;
+    bool pressOnReadout = false;
     // Declared after the slider so it is released before the slider it binds.
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 };

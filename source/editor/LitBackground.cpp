@@ -20,6 +20,18 @@ constexpr juce::uint8 ampFill = 242;
 constexpr float spillAlpha = 0.24f;
 float spillReach (float glowLevel) { return (0.75f + 0.35f * glowLevel) * 360.0f; }
 
+// The panels' glows: the mixer's reaches this far from just left of its edge;
+// the amplifier's runs from above the panel below the tube to past its far corner.
+constexpr float mixerGlowReach = 200.0f;
+juce::Point<float> ampGlowFrom (const LitBackground::Layout& layout)
+{
+    return { layout.tube.getCentreX(), layout.ampPanel.getY() - 8.0f };
+}
+juce::Point<float> ampGlowTo (const LitBackground::Layout& layout)
+{
+    return { layout.tube.getCentreX() + 170.0f, layout.ampPanel.getBottom() + 20.0f };
+}
+
 struct Rgb
 {
     float r, g, b;
@@ -62,17 +74,45 @@ struct SpanLight
 
 int fixedAlpha (float peak, float fraction) { return static_cast<int> (peak * std::max (fraction, 0.0f) * 65536.0f); }
 
+// Where no panel lies, only the spill falls on the gradient, and the result stays within its range.
+void composeSpillSpan (juce::uint8* line, int pixelStride, int start, int end, const SpanLight l)
+{
+    constexpr int stride = 8;
+    const int t0 = l.towards[0], t1 = l.towards[1], t2 = l.towards[2];
+    // Each block's end is the next one's start: one square root per block.
+    int nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (start));
+    for (int x0 = start; x0 < end; x0 += stride)
+    {
+        const int x1 = std::min (x0 + stride, end);
+        int a = nextA;
+        nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride));
+        const int aStep = (nextA - a) / stride;
+        auto* pixel = line + x0 * pixelStride;
+        for (int x = x0; x < x1; ++x, a += aStep, pixel += pixelStride)
+        {
+            auto* p = reinterpret_cast<juce::PixelRGB*> (pixel);
+            p->setARGB (255, static_cast<juce::uint8> (p->getRed() + ((a * t0 + 32768) >> 16)),
+                        static_cast<juce::uint8> (p->getGreen() + ((a * t1 + 32768) >> 16)),
+                        static_cast<juce::uint8> (p->getBlue() + ((a * t2 + 32768) >> 16)));
+        }
+    }
+}
+
 void composeRowSpan (juce::uint8* line, int pixelStride, const juce::uint8* covered, int coverStride, int start,
                      int end, const SpanLight l)
 {
     constexpr int stride = 8;
+    int nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (start));
+    int nextG = fixedAlpha (l.panelPeak, l.panel.alphaAt (start));
     for (int x0 = start; x0 < end; x0 += stride)
     {
         const int x1 = std::min (x0 + stride, end);
-        int a = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0));
-        const int aStep = (fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride)) - a) / stride;
-        int g = fixedAlpha (l.panelPeak, l.panel.alphaAt (x0));
-        const int gStep = (fixedAlpha (l.panelPeak, l.panel.alphaAt (x0 + stride)) - g) / stride;
+        int a = nextA;
+        nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride));
+        const int aStep = (nextA - a) / stride;
+        int g = nextG;
+        nextG = fixedAlpha (l.panelPeak, l.panel.alphaAt (x0 + stride));
+        const int gStep = (nextG - g) / stride;
 
         for (int x = x0; x < x1; ++x, a += aStep, g += gStep)
         {
@@ -165,11 +205,10 @@ void LitBackground::prepare (const Layout& newLayout, const juce::AffineTransfor
 
     // The mixer's glow enters from its left edge, the amplifier's from above, below the tube.
     const auto& mixer = layout.mixerPanel;
-    mixerGlow = { inPixels (mixer.getX() - 10.0f, mixer.getCentreY()), 200.0f * pixelsPerUnit, 0.15f };
+    mixerGlow = { inPixels (mixer.getX() - 10.0f, mixer.getCentreY()), mixerGlowReach * pixelsPerUnit, 0.15f };
     const auto& amp = layout.ampPanel;
-    const auto ampFrom = juce::Point<float> (layout.tube.getCentreX(), amp.getY() - 8.0f);
-    const auto ampTo = juce::Point<float> (layout.tube.getCentreX() + 170.0f, amp.getBottom() + 20.0f);
-    ampGlow = { inPixels (ampFrom.x, ampFrom.y), ampFrom.getDistanceFrom (ampTo) * pixelsPerUnit, 0.13f };
+    const auto ampFrom = ampGlowFrom (layout);
+    ampGlow = { inPixels (ampFrom.x, ampFrom.y), ampFrom.getDistanceFrom (ampGlowTo (layout)) * pixelsPerUnit, 0.13f };
 
     // Whole pixels inside each hidden area, left to right.
     hiddenPixels.clear();
@@ -218,23 +257,45 @@ float LitBackground::RadialRow::alphaAt (int x) const
 
 juce::Image LitBackground::compose (float glowLevel, juce::Colour glow)
 {
-    if (! composed.isValid())
+    return compose (glowLevel, glow, composed.getBounds());
+}
+
+juce::Image LitBackground::compose (float glowLevel, juce::Colour glow, juce::Rectangle<int> pixelArea)
+{
+    const auto area = pixelArea.getIntersection (composed.getBounds());
+    if (! composed.isValid() || area.isEmpty())
         return composed;
 
     {
         const juce::Image::BitmapData from (backdrop, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData to (composed, juce::Image::BitmapData::writeOnly);
-        const auto rowBytes = static_cast<size_t> (from.width * from.pixelStride);
-        for (int y = 0; y < from.height; ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), rowBytes);
+        const auto rowBytes = static_cast<size_t> (area.getWidth() * from.pixelStride);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::memcpy (to.getPixelPointer (area.getX(), y), from.getPixelPointer (area.getX(), y), rowBytes);
     }
 
     if (glowLevel > glowVisible)
-        composeRows (0, composed.getHeight(), std::min (glowLevel, 1.0f), glow);
+        composeRows (area, std::min (glowLevel, 1.0f), glow);
     return composed;
 }
 
-void LitBackground::composeRows (int top, int bottom, float glowLevel, juce::Colour glow)
+juce::Rectangle<float> LitBackground::litArea (const Layout& layout, float glowLevel)
+{
+    const auto disc = [] (juce::Point<float> centre, float radius)
+    { return juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius); };
+
+    juce::Rectangle<float> area;
+    if (! layout.tube.isEmpty())
+        area = disc (layout.tube.getCentre(), spillReach (juce::jlimit (0.0f, 1.0f, glowLevel)));
+    const auto& mixer = layout.mixerPanel;
+    area = area.getUnion (disc ({ mixer.getX() - 10.0f, mixer.getCentreY() }, mixerGlowReach).getIntersection (mixer));
+    const auto& amp = layout.ampPanel;
+    const auto ampFrom = ampGlowFrom (layout);
+    area = area.getUnion (disc (ampFrom, ampFrom.getDistanceFrom (ampGlowTo (layout))).getIntersection (amp));
+    return area.getIntersection (layout.window);
+}
+
+void LitBackground::composeRows (juce::Rectangle<int> area, float glowLevel, juce::Colour glow)
 {
     // Each pixel as the layers would paint it: the gradient B, the spill of
     // alpha a over it, a panel body of alpha f over that, then the panel's
@@ -249,7 +310,7 @@ void LitBackground::composeRows (int top, int bottom, float glowLevel, juce::Col
     const Radial spill { lightCentre, reach, spillAlpha * glowLevel };
     const int width = out.width;
 
-    for (int y = top; y < bottom; ++y)
+    for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         const Radial* panelGlow = nullptr;
         float fillAlpha = 0.0f;
@@ -283,12 +344,12 @@ void LitBackground::composeRows (int top, int bottom, float glowLevel, juce::Col
         const float spillPeak = spill.peakAlpha;
         const float panelPeak = panelGlow != nullptr ? panelGlow->peakAlpha * glowLevel : 0.0f;
 
-        const int start = spillSpan.isEmpty()   ? panelSpan.start
-                          : panelSpan.isEmpty() ? spillSpan.start
-                                                : std::min (spillSpan.start, panelSpan.start);
-        const int end = spillSpan.isEmpty()   ? panelSpan.end
-                        : panelSpan.isEmpty() ? spillSpan.end
-                                              : std::max (spillSpan.end, panelSpan.end);
+        const int start = std::max (area.getX(), spillSpan.isEmpty()   ? panelSpan.start
+                                                 : panelSpan.isEmpty() ? spillSpan.start
+                                                                       : std::min (spillSpan.start, panelSpan.start));
+        const int end = std::min (area.getRight(), spillSpan.isEmpty()   ? panelSpan.end
+                                                   : panelSpan.isEmpty() ? spillSpan.end
+                                                                         : std::max (spillSpan.end, panelSpan.end));
 
         // Both lights fall off linearly with the distance, which is smooth
         // along a row: it is taken exactly every few pixels and interpolated
@@ -309,8 +370,23 @@ void LitBackground::composeRows (int top, int bottom, float glowLevel, juce::Col
                                     256 - fillWeight,
                                     { towards[0], towards[1], towards[2] },
                                     { light[0], light[1], light[2] } };
+        // Outside the panel's columns the coverage is nothing, and the cheaper spill-only loop does.
+        const auto panelColumns = y >= mixerRows.getY() && y < mixerRows.getBottom() ? mixerRows
+                                  : y >= ampRows.getY() && y < ampRows.getBottom()   ? ampRows
+                                                                                     : juce::Rectangle<int>();
+        const int panelStart = panelColumns.isEmpty() ? width : panelColumns.getX();
+        const int panelEnd = panelColumns.isEmpty() ? width : panelColumns.getRight();
         const auto composeSpan = [&] (int spanStart, int spanEnd)
-        { composeRowSpan (line, out.pixelStride, covered, coverage.pixelStride, spanStart, spanEnd, spanLight); };
+        {
+            const int left = std::min (spanEnd, panelStart), right = std::max (spanStart, panelEnd);
+            if (spanStart < left)
+                composeSpillSpan (line, out.pixelStride, spanStart, left, spanLight);
+            if (std::max (spanStart, panelStart) < std::min (spanEnd, panelEnd))
+                composeRowSpan (line, out.pixelStride, covered, coverage.pixelStride, std::max (spanStart, panelStart),
+                                std::min (spanEnd, panelEnd), spanLight);
+            if (right < spanEnd)
+                composeSpillSpan (line, out.pixelStride, right, spanEnd, spanLight);
+        };
 
         // The row is composed around the parts opaque children hide.
         int from = start;

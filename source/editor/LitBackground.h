@@ -41,9 +41,22 @@ public:
 
     bool isPreparedFor (const juce::AffineTransform& toPixels, int width, int height) const noexcept;
 
+    // The prepared layout's areas hidden by opaque children, in the layout's coordinates.
+    const std::vector<juce::Rectangle<float>>& getHiddenAreas() const noexcept { return layout.hidden; }
+
     // The background lit by a glow level (0..1) of a colour, in an RGB image
     // of the prepared size; the image is reused by the next call.
     juce::Image compose (float glowLevel, juce::Colour glow);
+
+    // The same, composed anew only inside an area of pixels: the rest of the
+    // image is left as the last call made it. A light that moves changes
+    // nothing outside the union of its old and new litArea, so that union is
+    // all a new light needs.
+    juce::Image compose (float glowLevel, juce::Colour glow, juce::Rectangle<int> pixelArea);
+
+    // Every point a glow level's light reaches (the spill and the panels'
+    // glows), in the layout's coordinates, within the window.
+    static juce::Rectangle<float> litArea (const Layout& layout, float glowLevel);
 
     // A light falling off linearly from a centre to nothing at a radius.
     struct Radial
@@ -65,7 +78,7 @@ public:
     };
 
 private:
-    void composeRows (int top, int bottom, float glowLevel, juce::Colour glow);
+    void composeRows (juce::Rectangle<int> area, float glowLevel, juce::Colour glow);
 
     Layout layout;
     juce::AffineTransform pixelTransform;

@@ -38,11 +38,11 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     presetBox.setSelectedId (lastPresetIndex + 1, juce::dontSendNotification);
     presetBox.onChange = [this] { presetChosen(); };
     presetBox.onReselect = [this] { presetChosen(); };
+    presetBox.setTooltip (tooltips::presetBox);
     addAndMakeVisible (presetBox);
 
     powerButton.setComponentID (TubeLookAndFeel::powerSwitchId);
     powerButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    powerButton.setTooltip ("Master Power: turns off vacuum tube and bypasses all processing");
     addAndMakeVisible (powerButton);
     addAndMakeVisible (oversampleButton);
     addAndMakeVisible (tubeEqButton);
@@ -54,8 +54,6 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     addAndMakeVisible (tubeVisual);
 
     antiImdButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    antiImdButton.setTooltip ("Anti-IMD: 3-band LR4 harmonic sidechain (<180 Hz, 180-800 Hz, 800 Hz-2.8 kHz) "
-                              "+ 4.2 kHz Miller silk filter (dry audio stays 100% untouched)");
     addAndMakeVisible (antiImdButton);
 
     for (auto& fader : harmonicFaders)
@@ -70,6 +68,10 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
         button->setColour (juce::TextButton::textColourOffId, palette::colour (palette::textBright));
         addAndMakeVisible (*button);
     }
+    evenOnlyButton.setTooltip (tooltips::evenOnly);
+    oddOnlyButton.setTooltip (tooltips::oddOnly);
+    balancedButton.setTooltip (tooltips::balanced);
+    clearButton.setTooltip (tooltips::clear);
     evenOnlyButton.setTitle ("Even harmonics only");
     oddOnlyButton.setTitle ("Odd harmonics only");
     balancedButton.setTitle ("Balanced harmonics");
@@ -78,6 +80,8 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     for (auto* knob : ampKnobs())
         addAndMakeVisible (*knob);
 
+    inMeter.setTooltip (tooltips::levelMeter ("Input"));
+    outMeter.setTooltip (tooltips::levelMeter ("Output"));
     addAndMakeVisible (inMeter);
     addAndMakeVisible (outMeter);
 
@@ -85,7 +89,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
     // name it after that parameter. A parameter missing from the tree leaves
     // its control unbound.
     auto& tree = audioProcessor.parameters;
-    const std::pair<const char*, juce::Button*> buttonBindings[] = {
+    const std::pair<const char*, ControlSwitch*> buttonBindings[] = {
         { ParameterIDs::power, &powerButton },     { ParameterIDs::oversample4x, &oversampleButton },
         { ParameterIDs::tubeEq, &tubeEqButton },   { ParameterIDs::autoGain, &autoGainButton },
         { ParameterIDs::antiImd, &antiImdButton },
@@ -99,17 +103,22 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (OrvalisAudioProcessor&
         {
             buttonAttachments.push_back (std::make_unique<ButtonAttachment> (tree, id, *button));
             button->setTitle (parameter->getName (64));
+            button->setTooltip (tooltips::forParameter (id));
+            button->setMenuParameter (parameter);
         }
+
+    // Tips never hide the figures of the faders and knobs.
+    for (auto& fader : harmonicFaders)
+        tooltipWindow.keepClearOf (fader.getValue());
+    for (auto* knob : ampKnobs())
+        tooltipWindow.keepClearOf (knob->getValue());
 
     // The read-outs show the values the window opens on, not only from the first tick.
     updateReadouts (audioProcessor.getParameterSnapshot());
 
-    // Any size from 70 % to 200 % of the layout, by the corner or by the host.
+    // Any size from 70 % to 200 % of the layout that fits on the display, by the corner or by the host.
+    setConstrainer (&onScreenConstrainer);
     setResizable (true, true);
-    const int minWidth = windowSize::widthForScale (windowSize::minScale);
-    const int maxWidth = windowSize::widthForScale (windowSize::maxScale);
-    setResizeLimits (minWidth, windowSize::heightForWidth (minWidth), maxWidth, windowSize::heightForWidth (maxWidth));
-    getConstrainer()->setFixedAspectRatio (windowSize::aspectRatio);
 
     // Focus moves only with the keyboard, so the focus ring marks where Tab
     // went: no click anywhere in the window takes it, and a click clears it.
@@ -226,12 +235,12 @@ juce::Rectangle<int> OrvalisAudioProcessorEditor::toWindowArea (juce::Rectangle<
     return layoutArea.toFloat().transformedBy (layoutTransform).getSmallestIntegerContainer();
 }
 
-void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent&)
+void OrvalisAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     // Heard for clicks on every child too: a click takes the keyboard focus
-    // (and its ring) away from the controls.
+    // (and its ring) away from the controls, but not from a text field clicked into.
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-        if (isParentOf (focused))
+        if (isParentOf (focused) && e.eventComponent != focused)
             focused->giveAwayKeyboardFocus();
 }
 
@@ -269,17 +278,19 @@ void OrvalisAudioProcessorEditor::repaintWhatChanged()
     const auto light = currentLight();
     const auto lamp = lampKey (lampLevel);
 
-    // The light reaches over the whole window, and drawing it anew is the
+    // The light reaches over much of the window, and drawing it anew is the
     // dearest part of a frame; it glides, so it moves on at most every third
-    // tick. The lamp has its own small area; the meters repaint themselves.
+    // tick, repainting what the old or the new light reaches. The lamp has its
+    // own small area; the meters repaint themselves.
     ticksSinceLightMoved = std::min (ticksSinceLightMoved + 1, lightTicks);
     if (light != shownLight && ticksSinceLightMoved >= lightTicks)
     {
+        repaintLayoutArea (
+            lightLayoutArea (shownLight).getUnion (lightLayoutArea (light)).getSmallestIntegerContainer());
         shownLight = light;
         ticksSinceLightMoved = 0;
-        repaint();
     }
-    else if (lamp != shownLamp)
+    if (lamp != shownLamp)
     {
         repaintLayoutArea (logoArea.expanded (6));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlMenu.h"
+#include "ControlTooltips.h"
 #include "KeyboardEntry.h"
 #include "LabelledControls.h"
 #include "LevelMeter.h"
@@ -55,6 +57,10 @@ public:
     // Where the lit background's parts are, in the layout's coordinates.
     LitBackground::Layout getBackgroundLayout() const;
 
+    // What the window's light shown now changes, in the window's coordinates:
+    // a new light repaints the union of its area and the old one's.
+    juce::Rectangle<int> getLightArea() const;
+
     void mouseDown (const juce::MouseEvent& e) override;
 
 private:
@@ -87,6 +93,7 @@ private:
         bool operator!= (const Light& other) const noexcept { return ! operator== (other); }
     };
     Light currentLight() const;
+    juce::Rectangle<float> lightLayoutArea (const Light& light) const;
 
     // The colour bytes the logo's lamp is drawn with; equal keys draw identical logos.
     static juce::uint32 lampKey (float lamp) noexcept;
@@ -99,16 +106,16 @@ private:
     TubeLookAndFeel tubeLookAndFeel;
 
     PresetBox presetBox;
-    juce::ToggleButton powerButton { "POWER" };
-    juce::ToggleButton oversampleButton { "4x OS" };
-    juce::ToggleButton tubeEqButton { "Tube EQ" };
-    juce::ToggleButton autoGainButton { "Auto-Gain" };
+    ControlSwitch powerButton { "POWER" };
+    ControlSwitch oversampleButton { "4x OS" };
+    ControlSwitch tubeEqButton { "Tube EQ" };
+    ControlSwitch autoGainButton { "Auto-Gain" };
 
     SpectrumAndCurveDisplay display;
     TubeVisualComponent tubeVisual;
     int lastPresetIndex = -1;
 
-    juce::ToggleButton antiImdButton { "Anti-IMD" };
+    ControlSwitch antiImdButton { "Anti-IMD" };
     std::array<LabelledFader, 4> harmonicFaders { {
         { ParameterIDs::h2, "2ND  EVEN", palette::evenAmber },
         { ParameterIDs::h3, "3RD  ODD", palette::oddOrange },
@@ -136,6 +143,7 @@ private:
 
     juce::AffineTransform layoutTransform;
     WindowSizeStore sizeStore;
+    OnScreenConstrainer onScreenConstrainer { *this };
     bool constructed = false;
 
     // Everything painted below the logo and the meters (background, the tube's
@@ -152,7 +160,7 @@ private:
     Light shownLight;
     juce::uint32 shownLamp = 0;
 
-    juce::TooltipWindow tooltipWindow { this };
+    ControlTooltipWindow tooltipWindow { *this };
     KeyboardEntry keyboardEntry { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvalisAudioProcessorEditor)

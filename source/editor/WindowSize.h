@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvalis
 {
@@ -21,7 +22,53 @@ int heightForWidth (int width) noexcept;
 
 // The width for a requested scale, kept inside the allowed range.
 int widthForScale (double scale) noexcept;
+
+// The largest allowed width whose window fits in an area of the screen, when
+// the window's frame adds a border around the editor. Never below the
+// smallest size: a window too big for a tiny display still opens.
+int largestFittingWidth (juce::Rectangle<int> area, juce::BorderSize<int> frame) noexcept;
 } // namespace windowSize
+
+// Keeps the editor at the layout's aspect from 70 % to 200 %, and never so big
+// that its window (host frame or the standalone's included) reaches past the
+// usable area of the display it is on: a pointer drag of the corner or of the
+// window's frame grows it only as far as there is room from its fixed corner
+// to the display's edges, and the standalone's window, when it first shows
+// too big for where it opened, is reduced to fit. A size a host asks for is
+// taken as it is.
+class OnScreenConstrainer final : public juce::ComponentBoundsConstrainer, private juce::ComponentListener
+{
+public:
+    explicit OnScreenConstrainer (juce::Component& editor);
+    ~OnScreenConstrainer() override;
+
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                      bool isStretchingBottom, bool isStretchingRight) override;
+
+    // The largest width the editor can take where its window is now, growing
+    // away from its top or left edge as given; the layout's largest while it
+    // is not on screen.
+    int largestWidthHere (bool growingUpwards = false, bool growingLeftwards = false) const;
+
+    // The largest width for an editor at an area of the screen, inside a
+    // window at another, on a display with this usable area.
+    static int largestWidthFor (juce::Rectangle<int> editorArea, juce::Rectangle<int> windowArea,
+                                juce::Rectangle<int> usableArea, bool growingUpwards, bool growingLeftwards);
+
+private:
+    void componentParentHierarchyChanged (juce::Component&) override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    void watchWindow();
+    void fitWhenFirstShown();
+
+    juce::Component& editor;
+    juce::Component::SafePointer<juce::Component> window;
+    bool fittedOnScreen = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnScreenConstrainer)
+};
 
 // The window size each user last chose, shared by every instance of the
 // plug-in and the standalone application. It lives in its own small settings

@@ -71,6 +71,8 @@ std::unique_ptr<PluginInstance> PluginInstance::create (double sampleRate, const
     std::unique_ptr<PluginInstance> instance (new PluginInstance (sampleRate, blockSize, map));
 
     // Every port needs its parameter; a processor without one is not this product's.
+    if (instance->orvalisProcessor == nullptr)
+        return {};
     for (const auto* parameter : instance->parameters)
         if (parameter == nullptr)
             return {};
@@ -78,10 +80,11 @@ std::unique_ptr<PluginInstance> PluginInstance::create (double sampleRate, const
 }
 
 PluginInstance::PluginInstance (double rate, int blockSize, const LV2_URID_Map* map)
-    : processor (juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2)), sampleRate (rate),
+    : processor (juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2)),
+      orvalisProcessor (dynamic_cast<OrvalisAudioProcessor*> (processor.get())), sampleRate (rate),
       maximumBlockSize (blockSize), stateKey (mapped (map, pluginUri + stateSuffix)),
-      programKey (mapped (map, pluginUri + programSuffix)), atomString (mapped (map, LV2_ATOM__String)),
-      atomInt (mapped (map, LV2_ATOM__Int))
+      programKey (mapped (map, pluginUri + programSuffix)), formatKey (mapped (map, pluginUri + formatSuffix)),
+      atomString (mapped (map, LV2_ATOM__String)), atomInt (mapped (map, LV2_ATOM__Int))
 {
     for (auto* parameter : processor->getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -90,8 +93,6 @@ PluginInstance::PluginInstance (double rate, int blockSize, const LV2_URID_Map* 
                     parameters[(size_t)i] = ranged;
 
     seenPortValues.fill (std::numeric_limits<float>::quiet_NaN());
-    for (auto& value : takenFromPort)
-        value.store (std::numeric_limits<float>::quiet_NaN());
 
     processor->setPlayConfigDetails (2, 2, sampleRate, maximumBlockSize);
 }
@@ -116,6 +117,11 @@ void PluginInstance::connect (std::uint32_t port, void* data) noexcept
 
 void PluginInstance::activate()
 {
+    // The values in the ports the host connected before activating (a
+    // restored session's) apply from the start, so the processor prepares its
+    // signal path and latency for them; what the ports hold at the first
+    // block applies there as always.
+    takePortValues();
     processor->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
     processor->prepareToPlay (sampleRate, maximumBlockSize);
     buffer.setSize (2, maximumBlockSize);
@@ -125,8 +131,6 @@ void PluginInstance::activate()
 
 void PluginInstance::deactivate() { processor->releaseResources(); }
 
-float PluginInstance::valueTakenFromPort (int index) const noexcept { return takenFromPort[(size_t)index].load(); }
-
 float PluginInstance::portValueOf (int index) const noexcept
 {
     const auto& parameter = *parameters[(size_t)index];
@@ -135,8 +139,6 @@ float PluginInstance::portValueOf (int index) const noexcept
 
 void PluginInstance::takePortValues() noexcept
 {
-    const bool adopt = adoptPortValues.exchange (false, std::memory_order_acquire);
-
     for (int i = 0; i < numParameters; ++i)
     {
         const auto* port = controls[(size_t)i];
@@ -150,15 +152,9 @@ void PluginInstance::takePortValues() noexcept
         if (value == seenPortValues[(size_t)i] || ! clampedPortValue (parameterTable[i], value, clamped))
             continue;
         seenPortValues[(size_t)i] = value;
-        // A port not yet connected at the restore takes the restored value
-        // as its own too.
-        const float atRestore = portValuesAtRestore[(size_t)i];
-        if (adopt && (value == atRestore || std::isnan (atRestore)))
-            continue;
 
         auto& parameter = *parameters[(size_t)i];
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValueOfPort (parameterTable[i], clamped)));
-        takenFromPort[(size_t)i].store (portValueOf (i));
     }
 }
 
@@ -182,7 +178,7 @@ void PluginInstance::run (std::uint32_t numSamples) noexcept
     }
 
     if (latency != nullptr)
-        *latency = static_cast<float> (processor->getLatencySamples());
+        *latency = static_cast<float> (orvalisProcessor->latencyOfLastBlock());
 }
 
 void PluginInstance::processPiece (std::uint32_t offset, int numSamples) noexcept
@@ -213,43 +209,66 @@ void PluginInstance::processPiece (std::uint32_t offset, int numSamples) noexcep
 
 LV2_State_Status PluginInstance::store (LV2_State_Store_Function storeFunction, LV2_State_Handle handle)
 {
-    if (stateKey == 0)
+    if (programKey == 0)
         return LV2_STATE_ERR_NO_FEATURE;
-    juce::MemoryBlock block;
-    processor->getStateInformation (block);
-    const auto text = block.toBase64Encoding();
-    return storeFunction (handle, stateKey, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, atomString,
-                          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    constexpr std::uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    const std::int32_t format = stateFormat, program = processor->getCurrentProgram();
+    if (const auto status = storeFunction (handle, formatKey, &format, sizeof format, atomInt, flags);
+        status != LV2_STATE_SUCCESS)
+        return status;
+    return storeFunction (handle, programKey, &program, sizeof program, atomInt, flags);
 }
 
 LV2_State_Status PluginInstance::retrieve (LV2_State_Retrieve_Function retrieveFunction, LV2_State_Handle handle)
 {
-    if (stateKey == 0)
+    if (programKey == 0)
         return LV2_STATE_ERR_NO_FEATURE;
 
     std::size_t size = 0;
     std::uint32_t type = 0, flags = 0;
 
-    // A preset of the bundle names only its program.
-    if (const auto* data = retrieveFunction (handle, programKey, &size, &type, &flags))
+    // A state of a later format than this build knows is left alone whole.
+    if (const auto* data = retrieveFunction (handle, formatKey, &size, &type, &flags))
     {
         if (type != atomInt || size != sizeof (std::int32_t))
             return LV2_STATE_ERR_BAD_TYPE;
-        std::int32_t program = 0;
-        std::memcpy (&program, data, sizeof program);
-        if (program < 0 || program >= processor->getNumPrograms())
+        std::int32_t format = 0;
+        std::memcpy (&format, data, sizeof format);
+        if (format < 1 || format > stateFormat)
             return LV2_STATE_ERR_UNKNOWN;
-        processor->setCurrentProgram (program);
-        adoptCurrentPortValues();
-        return LV2_STATE_SUCCESS;
     }
 
-    const auto* data = retrieveFunction (handle, stateKey, &size, &type, &flags);
-    if (data == nullptr)
-        return LV2_STATE_ERR_NO_PROPERTY;
+    // A state of this format, and a preset of the bundle, name the program.
+    if (const auto* data = retrieveFunction (handle, programKey, &size, &type, &flags))
+        return retrieveProgram (data, size, type);
+
+    // A state of format 1 (stored before the ports became the one store of
+    // values) holds the whole parameter block.
+    if (const auto* data = retrieveFunction (handle, stateKey, &size, &type, &flags))
+        return retrieveParameterBlock (data, size, type);
+    return LV2_STATE_ERR_NO_PROPERTY;
+}
+
+LV2_State_Status PluginInstance::retrieveProgram (const void* data, std::size_t size, std::uint32_t type) noexcept
+{
+    if (type != atomInt || size != sizeof (std::int32_t))
+        return LV2_STATE_ERR_BAD_TYPE;
+    std::int32_t program = 0;
+    std::memcpy (&program, data, sizeof program);
+    if (program < 0 || program >= processor->getNumPrograms())
+        return LV2_STATE_ERR_UNKNOWN;
+
+    // The ports carry the program's values; the state only names it, so the
+    // window shows the tube it chose.
+    orvalisProcessor->currentPreset.store (program, std::memory_order_relaxed);
+    seenPortValues.fill (std::numeric_limits<float>::quiet_NaN());
+    return LV2_STATE_SUCCESS;
+}
+
+LV2_State_Status PluginInstance::retrieveParameterBlock (const void* data, std::size_t size, std::uint32_t type)
+{
     if (type != atomString)
         return LV2_STATE_ERR_BAD_TYPE;
-
     const auto* text = static_cast<const char*> (data);
     juce::MemoryBlock block;
     if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, (int)strnlen (text, size))) || block.isEmpty())
@@ -258,20 +277,15 @@ LV2_State_Status PluginInstance::retrieve (LV2_State_Retrieve_Function retrieveF
     // The processor refuses a block that is cut off, foreign or hostile as a
     // whole, and keeps what it had.
     processor->setStateInformation (block.getData(), (int)block.getSize());
-    adoptCurrentPortValues();
-    return LV2_STATE_SUCCESS;
-}
 
-// A restore never runs beside a block, so the ports hold still while they
-// are read here.
-void PluginInstance::adoptCurrentPortValues() noexcept
-{
+    // Sessions of the bundle's first layout (an atom port, no control ports)
+    // hold no port values, so their hosts leave each port at its default: a
+    // port holding its default stands as already applied, and the block's
+    // value sounds until the port moves. A port the host hands any other
+    // value applies at the next block, as after any restore.
     for (int i = 0; i < numParameters; ++i)
-    {
-        const auto* port = controls[(size_t)i];
-        portValuesAtRestore[(size_t)i] = port != nullptr ? *port : std::numeric_limits<float>::quiet_NaN();
-    }
-    adoptPortValues.store (true, std::memory_order_release);
+        seenPortValues[(size_t)i] = portDefault (parameterTable[i]);
+    return LV2_STATE_SUCCESS;
 }
 
 } // namespace orvalis::lv2

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../processor/OrvalisAudioProcessor.h"
 #include "Lv2MessageLoop.h"
 #include "Lv2Ports.h"
 
@@ -9,16 +10,17 @@
 #include <lv2/urid/urid.h>
 
 #include <array>
-#include <atomic>
 #include <memory>
 
 namespace orvalis::lv2
 {
 
 // One instance of the plug-in in an LV2 host: the processor, fed from the
-// host's ports. A control port's value reaches its parameter when the host
-// changes it, so a change made in the window stands until the host's port
-// follows it. The state is the processor's state block, as the VST3 stores it.
+// host's ports. The ports are the one store of parameter values: a control
+// port's value reaches its parameter when the host changes it (so a change
+// made in the window stands until the host's port follows it), and every
+// port applies at the first block after a restore. The state holds only what
+// no port carries: the chosen program, with the state's format.
 class PluginInstance
 {
 public:
@@ -37,11 +39,6 @@ public:
     juce::AudioProcessor& getProcessor() noexcept { return *processor; }
     juce::RangedAudioParameter& getParameter (int index) const noexcept { return *parameters[(size_t)index]; }
 
-    // The value, in port units, that a parameter last took from its port:
-    // the window need not tell the host what the host itself set. NaN until
-    // a port has set it.
-    float valueTakenFromPort (int index) const noexcept;
-
     // What the parameter holds now, in port units.
     float portValueOf (int index) const noexcept;
 
@@ -49,15 +46,18 @@ private:
     PluginInstance (double sampleRate, int maximumBlockSize, const LV2_URID_Map* map);
 
     void takePortValues() noexcept;
-    void adoptCurrentPortValues() noexcept;
+    LV2_State_Status retrieveProgram (const void* data, std::size_t size, std::uint32_t type) noexcept;
+    LV2_State_Status retrieveParameterBlock (const void* data, std::size_t size, std::uint32_t type);
     void processPiece (std::uint32_t offset, int numSamples) noexcept;
 
     MessageThreadUser messageThread;
     std::unique_ptr<juce::AudioProcessor> processor;
+    // The same processor, for what only this product's processor tells.
+    OrvalisAudioProcessor* const orvalisProcessor;
     std::array<juce::RangedAudioParameter*, numParameters> parameters {};
     const double sampleRate;
     const int maximumBlockSize;
-    const LV2_URID stateKey, programKey, atomString, atomInt;
+    const LV2_URID stateKey, programKey, formatKey, atomString, atomInt;
 
     std::array<const float*, 2> audioInputs {};
     std::array<float*, 2> audioOutputs {};
@@ -70,16 +70,10 @@ private:
     juce::MidiBuffer midi;
     bool nonRealtime = false;
 
-    // Audio thread only: each control port's value at the last block, NaN
-    // before the first.
+    // Each control port's value at the last block, NaN before the first and
+    // after a restore, so that every port applies at the next block. Written
+    // by a restore too, which never runs beside a block.
     std::array<float, numParameters> seenPortValues {};
-    std::array<std::atomic<float>, numParameters> takenFromPort {};
-    // Set by a restored state with the ports' values at that moment: the next
-    // block takes a port still holding its value as already applied, so the
-    // restored parameters stand over ports the host has not moved (an old
-    // session's, which held no parameters). A port moved since applies.
-    std::array<float, numParameters> portValuesAtRestore {};
-    std::atomic<bool> adoptPortValues { false };
 
     JUCE_DECLARE_NON_COPYABLE (PluginInstance)
 };

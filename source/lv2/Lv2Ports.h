@@ -64,6 +64,12 @@ inline bool clampedPortValue (const ParameterInfo& info, float port, float& clam
 inline constexpr const char* uiSuffix = ":UI";
 inline constexpr const char* stateSuffix = ":StateString";
 inline constexpr const char* programSuffix = ":Program";
+inline constexpr const char* formatSuffix = ":StateFormat";
+
+// The format of the state the plug-in stores: 2 names the program beside the
+// ports; 1 (a parameter block under stateSuffix, with no format key) is what
+// version 1.0.0 stored.
+inline constexpr std::int32_t stateFormat = 2;
 inline constexpr const char* presetSuffix = ":preset"; // followed by the program number + 1
 
 } // namespace orvalis::lv2

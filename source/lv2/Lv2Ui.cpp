@@ -10,7 +10,6 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -19,14 +18,6 @@ namespace orvalis::lv2
 
 namespace
 {
-// Two port values that the parameter holds as one and the same value: its
-// values lie a whole step apart, so half a step tells them apart.
-bool sameParameterValue (int index, float a, float b) noexcept
-{
-    const auto& info = parameterTable[index];
-    return std::abs (a - b) < 0.5f * info.range.interval * portScale (info);
-}
-
 // The framework looks the window manager's atoms up once, when it starts, and
 // only those that exist. On an X server without a window manager none do, and
 // every window of the framework then asks the server for a property named by
@@ -47,11 +38,6 @@ void makeWindowManagerAtoms()
     const_cast<juce::XWindowSystemUtilities::Atoms&> (atoms) = juce::XWindowSystemUtilities::Atoms (display);
 }
 
-bool isNewValue (float value, float before) noexcept
-{
-    return ! std::isnan (value) && (std::isnan (before) || value != before);
-}
-
 class UiInstance final : private juce::Component, private juce::ComponentListener, private juce::AudioProcessorListener
 {
 public:
@@ -62,13 +48,7 @@ public:
           hostResize (hostResizeIn), touchFeature (touchIn)
     {
         for (int i = 0; i < numParameters; ++i)
-        {
-            const auto now = plugin.portValueOf (i);
             processorIndices[(size_t)i] = plugin.getParameter (i).getParameterIndex();
-            held[(size_t)i] = now;
-            seen[(size_t)i] = now;
-            taken[(size_t)i] = plugin.valueTakenFromPort (i);
-        }
 
         setOpaque (true);
         setBroughtToFrontOnMouseClick (true);
@@ -94,26 +74,14 @@ public:
         plugin.getProcessor().editorBeingDeleted (editor.get());
     }
 
-    // The host tells what its port holds; the plug-in takes port values
-    // itself, so the window only notes them.
-    void portEvent (std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer)
-    {
-        if (format != 0 || size != sizeof (float) || buffer == nullptr || ! isParameterPort (port))
-            return;
-        float value = 0.0f;
-        std::memcpy (&value, buffer, sizeof value);
-        const int index = parameterOfPort (port);
-        clampedPortValue (parameterTable[index], value, held[(size_t)index]);
-    }
+    // The plug-in takes the host's port values itself; the window shows them
+    // as the parameters hold them.
+    void portEvent (std::uint32_t, std::uint32_t, std::uint32_t, const void*) {}
 
     void idle()
     {
-        {
-            const juce::ScopedValueSetter<bool> dispatching (dispatchingInput, true);
-            messages.dispatchPending();
-        }
-        for (int i = 0; i < numParameters; ++i)
-            tellHostIfMoved (i);
+        const juce::ScopedValueSetter<bool> dispatching (dispatchingInput, true);
+        messages.dispatchPending();
     }
 
     int resizeFromHost (int width, int height)
@@ -154,35 +122,14 @@ private:
             hostResize->ui_resize (hostResize->handle, size.x, size.y);
     }
 
-    // The host hears a parameter's value when the window moved it: not when
-    // the plug-in took it from the host's port, and not when the host holds
-    // it already. A value the host has sent but the plug-in has not taken
-    // yet is left alone until something else moves the parameter.
-    void tellHostIfMoved (int i)
+    // The host hears each value the user's input in the window sets, on the
+    // parameter's port; the values the plug-in takes from the ports are the
+    // host's already.
+    void tellHost (int i)
     {
-        // Read before the port's value: the audio thread sets the parameter
-        // first, so a port value taken in between is seen on the next call.
-        const float now = plugin.portValueOf (i);
-        const float fromPort = plugin.valueTakenFromPort (i);
-        auto& heldValue = held[(size_t)i];
-
-        if (isNewValue (fromPort, taken[(size_t)i]) && sameParameterValue (i, now, fromPort))
-        {
-            taken[(size_t)i] = fromPort;
-            seen[(size_t)i] = now;
-            heldValue = fromPort;
-            return;
-        }
-
-        if (sameParameterValue (i, now, seen[(size_t)i]))
-            return;
-        seen[(size_t)i] = now;
-        if (sameParameterValue (i, now, heldValue))
-            return;
-
-        heldValue = now;
+        const float value = plugin.portValueOf (i);
         if (writeFunction != nullptr)
-            writeFunction (controller, portOfParameter (i), sizeof (float), 0, &now);
+            writeFunction (controller, portOfParameter (i), sizeof (float), 0, &value);
     }
 
     void touch (int i, bool grabbed)
@@ -200,10 +147,11 @@ private:
         return -1;
     }
 
-    // The user's gestures come while the idle call dispatches the window's
-    // input; one begun by the host restoring a preset or a state is not the
-    // user's, and what it sets the host holds already.
-    bool isUsersGesture() const { return dispatchingInput && juce::MessageManager::existsAndIsCurrentThread(); }
+    // The user's gestures come on the host's UI thread while the idle call
+    // dispatches the window's input; a change on another thread (the audio
+    // thread taking a port's value) is not the user's, and never reads the
+    // UI thread's flag.
+    bool isUsersGesture() const { return juce::Thread::getCurrentThreadId() == uiThread && dispatchingInput; }
 
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int processorIndex) override
     {
@@ -214,15 +162,17 @@ private:
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int processorIndex) override
     {
         if (const int i = rowOfProcessorIndex (processorIndex); i >= 0 && isUsersGesture() && touched[(size_t)i])
-        {
-            tellHostIfMoved (i);
             touch (i, false);
-        }
     }
 
-    // Comes on whichever thread changed the value, the audio thread too: the
-    // next idle call compares values instead.
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    // Comes on whichever thread changed the value, the audio thread too.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int processorIndex, float) override
+    {
+        if (! isUsersGesture())
+            return;
+        if (const int i = rowOfProcessorIndex (processorIndex); i >= 0)
+            tellHost (i);
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     HostDrivenMessages messages;
@@ -234,11 +184,8 @@ private:
     const LV2UI_Touch* const touchFeature;
 
     std::array<int, numParameters> processorIndices {};
-    // In port units: what the host's port holds as far as the window knows,
-    // the value the window saw last, and the last value the plug-in took
-    // from the port.
-    std::array<float, numParameters> held {}, seen {}, taken {};
     std::array<bool, numParameters> touched {};
+    const juce::Thread::ThreadID uiThread = juce::Thread::getCurrentThreadId();
 
     juce::Point<int> toldSize;
     bool followingEditor = false;

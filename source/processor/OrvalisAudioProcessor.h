@@ -61,6 +61,10 @@ public:
     // Applies one of the tube presets; an index outside the table is ignored.
     void applyPreset (int index);
 
+    // Audio thread, after a block: the latency of the path the engine ran it
+    // on, from the values that block gave the engine.
+    int latencyOfLastBlock() const { return engine.getLatencySamples(); }
+
     // Message thread: the single consumer of the analysis stream. Never blocks.
     int popAnalysisFrames (AnalysisFrame* destination, int maxFrames);
 

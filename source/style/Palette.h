@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace orvalis::palette
@@ -46,10 +47,15 @@ inline juce::Colour glowColour (float oddBalance) noexcept
     return juce::Colour (glowAmber).interpolatedWith (juce::Colour (glowRed), oddBalance * glowOddShift);
 }
 
-// Bold unless a caller asks for the regular style.
+// No text is smaller than this: in the window's typeface its capitals and
+// digits stay 5 physical pixels tall (and readable) at the smallest window
+// size, 70 %.
+inline constexpr float smallestTextHeight = 11.5f;
+
+// Bold unless a caller asks for the regular style; never below the smallest height.
 inline juce::Font font (float height, bool bold = true)
 {
-    return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    return juce::Font (std::max (height, smallestTextHeight), bold ? juce::Font::bold : juce::Font::plain);
 }
 
 } // namespace orvalis::palette

@@ -53,7 +53,11 @@ void TubeLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> a
 //==============================================================================
 juce::Font TubeLookAndFeel::getTextButtonFont (juce::TextButton&, int) { return palette::font (12.0f); }
 
-juce::Font TubeLookAndFeel::getComboBoxFont (juce::ComboBox&) { return palette::font (11.0f); }
+juce::Font TubeLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    // Narrowed a touch so the longest preset name fits the box at the smallest readable height.
+    return palette::font (palette::smallestTextHeight).withHorizontalScale (0.96f);
+}
 
 void TubeLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
@@ -194,7 +198,7 @@ void TubeLookAndFeel::drawPowerSwitch (juce::Graphics& g, juce::ToggleButton& bu
     g.strokePath (symbol, roundStroke (1.8f));
 
     g.setColour (on ? colour (textBright) : colour (textDim).withAlpha (byte (191)));
-    g.setFont (font (11.0f));
+    g.setFont (font (smallestTextHeight));
     const float textWidth = std::max (std::max (iw + 3.0f - 27.0f, 0.0f) - 4.0f, 0.0f);
     g.drawText (on ? "POWER" : "OFF", juce::Rectangle<float> (27.0f, 3.0f + d, textWidth, ih),
                 juce::Justification::centred, false);
@@ -238,7 +242,7 @@ void TubeLookAndFeel::drawPill (juce::Graphics& g, juce::ToggleButton& button, b
     const float x0 = small ? 16.5f : 19.5f;
     const float textWidth = std::max (std::max (1.5f + fw - x0, 0.0f) - 4.0f, 0.0f);
     g.setColour (on ? colour (textBright) : colour (textDim));
-    g.setFont (font (small ? 10.5f : 11.5f));
+    g.setFont (font (smallestTextHeight));
     g.drawText (button.getButtonText(), juce::Rectangle<float> (x0, 1.5f, textWidth, fh), juce::Justification::centred,
                 false);
 }

@@ -104,7 +104,7 @@ void SpectrumAndCurveDisplay::drawPanelFrame (juce::Graphics& g, juce::Rectangle
     g.drawRoundedRectangle (panel, panelCornerRadius, 1.2f);
 
     g.setColour (colour (textDim));
-    g.setFont (font (10.5f));
+    g.setFont (font (smallestTextHeight));
     g.drawText (title,
                 juce::Rectangle<float> (panel.getX() + 10.0f, panel.getY() + 6.0f,
                                         std::max (panel.getWidth() - 20.0f, 0.0f),

@@ -15,7 +15,7 @@ namespace orvalis
 // The analysis strip: the live output spectrum (normal or split into the
 // fundamental and the 2nd..5th order components) with its THD badge on the
 // left, the static transfer curve of the current settings on the right.
-class SpectrumAndCurveDisplay : public juce::Component
+class SpectrumAndCurveDisplay : public juce::Component, public juce::TooltipClient
 {
 public:
     static constexpr int fftOrder = 11;
@@ -50,6 +50,24 @@ public:
     // The spectrum panel and the curve panel, in the component's coordinates.
     juce::Rectangle<float> getSpectrumPanelBounds() const;
     juce::Rectangle<float> getCurvePanelBounds() const;
+
+    // Where the spectrum's axis labels are drawn: the level labels' column
+    // left of the plot and the frequency labels' band below it.
+    std::array<juce::Rectangle<float>, 2> getAxisLabelAreas() const;
+
+    // The THD badge, in the component's coordinates.
+    juce::Rectangle<float> getThdBadgeBounds() const;
+
+    // The badge's figure is worked out from the settings, so its tooltip says
+    // so: a user reading a red 10 % with no audio playing should not take it
+    // for a measurement.
+    static constexpr const char* thdBadgeTooltip =
+        "Estimated distortion (THD, in %): what the current settings give a steady sine tone. "
+        "Worked out from the settings, not measured from the audio playing.";
+
+    // The tooltip for a point of the component: the badge's, elsewhere none.
+    juce::String getTooltipAt (juce::Point<float> position) const;
+    juce::String getTooltip() override;
 
     // The parts of the two panels every paint covers with opaque pixels.
     std::array<juce::Rectangle<float>, 2> getOpaqueAreas() const;

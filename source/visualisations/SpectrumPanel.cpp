@@ -91,7 +91,7 @@ void SpectrumAndCurveDisplay::drawSpectrumBackdrop (juce::Graphics& g, juce::Rec
     constexpr GridFrequency gridFrequencies[] = {
         { 50.0f, "50" }, { 200.0f, "200" }, { 1000.0f, "1k" }, { 5000.0f, "5k" }, { 15000.0f, "15k" }
     };
-    g.setFont (font (9.5f, false));
+    g.setFont (font (smallestTextHeight, false));
     for (const auto& f : gridFrequencies)
     {
         const float fx = frequencyToX (f.hz, pl, pw);
@@ -100,7 +100,8 @@ void SpectrumAndCurveDisplay::drawSpectrumBackdrop (juce::Graphics& g, juce::Rec
             g.setColour (colour (outline).withAlpha (0.55f));
             g.drawVerticalLine (juce::roundToInt (fx), pt, pb);
         }
-        g.setColour (colour (textDim).withAlpha (0.8f));
+        // Dim, but at full strength: at the smallest window size a lighter label falls under 3:1 on the plot.
+        g.setColour (colour (textDim));
         g.drawText (f.label, juce::Rectangle<float> (fx - 16.0f, pb, 32.0f, layout.labelBand),
                     juce::Justification::centred, false);
     }
@@ -111,7 +112,7 @@ void SpectrumAndCurveDisplay::drawSpectrumBackdrop (juce::Graphics& g, juce::Rec
         const char* label;
     };
     constexpr GridLevel gridLevels[] = { { 0.0f, "0dB" }, { -24.0f, "-24" }, { -48.0f, "-48" }, { -72.0f, "-72" } };
-    g.setFont (font (9.0f, false));
+    g.setFont (font (smallestTextHeight, false));
     for (const auto& l : gridLevels)
     {
         const float ly = pb - ph * (l.db + 90.0f) / 90.0f;
@@ -120,7 +121,7 @@ void SpectrumAndCurveDisplay::drawSpectrumBackdrop (juce::Graphics& g, juce::Rec
             g.setColour (colour (outline).withAlpha (0.45f));
             g.drawHorizontalLine (juce::roundToInt (ly), pl, pl + pw);
         }
-        g.setColour (colour (textDim).withAlpha (0.82f));
+        g.setColour (colour (textDim));
         g.drawText (l.label, juce::Rectangle<float> (panel.getX() + 10.0f, ly - 6.0f, layout.axisWidth - 4.0f, 12.0f),
                     juce::Justification::centredRight, false);
     }
@@ -136,6 +137,29 @@ std::uint32_t SpectrumAndCurveDisplay::thdBadgeColour (const EngineParameters& p
         return palette::oddOrange;
     return palette::evenAmber;
 }
+
+std::array<juce::Rectangle<float>, 2> SpectrumAndCurveDisplay::getAxisLabelAreas() const
+{
+    const auto panel = getSpectrumPanelBounds();
+    const PlotLayout layout (panel);
+    return { juce::Rectangle<float>::leftTopRightBottom (panel.getX() + 10.0f, layout.top - 6.0f, layout.left - 4.0f,
+                                                         layout.bottom + 6.0f),
+             juce::Rectangle<float>::leftTopRightBottom (layout.left - 16.0f, layout.bottom,
+                                                         layout.left + layout.width + 16.0f,
+                                                         layout.bottom + layout.labelBand) };
+}
+
+juce::Rectangle<float> SpectrumAndCurveDisplay::getThdBadgeBounds() const
+{
+    return PlotLayout (getSpectrumPanelBounds()).badge;
+}
+
+juce::String SpectrumAndCurveDisplay::getTooltipAt (juce::Point<float> position) const
+{
+    return getThdBadgeBounds().contains (position) ? juce::String (thdBadgeTooltip) : juce::String();
+}
+
+juce::String SpectrumAndCurveDisplay::getTooltip() { return getTooltipAt (getMouseXYRelative().toFloat()); }
 
 std::uint64_t SpectrumAndCurveDisplay::spectrumPanelKey (const EngineParameters& p) const
 {
@@ -168,7 +192,7 @@ void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Recta
     g.setColour (badgeColour.withAlpha (p.bypassed ? 0.35f : 0.65f));
     g.drawRoundedRectangle (layout.badge, 4.0f, 0.9f);
     g.setColour (badgeColour);
-    g.setFont (font (10.5f));
+    g.setFont (font (smallestTextHeight));
     g.drawText (thdText (levels), layout.badge, juce::Justification::centred, false);
 
     const double binWidthHz = std::max (processor.currentSampleRate.load(), 22050.0) / fftSize;
@@ -215,11 +239,11 @@ void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Recta
             g.setColour (c.withAlpha (0.85f));
             g.fillRoundedRectangle (track.withWidth (track.getWidth() * fraction), 1.5f);
             g.setColour (c.withAlpha (0.95f));
-            g.setFont (font (9.5f));
+            g.setFont (font (smallestTextHeight));
             g.drawText (m.label, juce::Rectangle<float> (mx + 4.0f, chipTop, 22.0f, 16.5f),
                         juce::Justification::centredLeft, false);
             g.setColour (c.withAlpha (0.8f));
-            g.setFont (font (8.5f, false));
+            g.setFont (font (smallestTextHeight, false));
             g.drawText (harmonicMeterText (m.level),
                         juce::Rectangle<float> (mx + 24.0f, chipTop, meterWidth - 27.0f, 16.5f),
                         juce::Justification::centredRight, false);
@@ -253,7 +277,7 @@ void SpectrumAndCurveDisplay::paintSpectrumPanel (juce::Graphics& g, juce::Recta
     constexpr float legendWidth = 36.0f, legendStep = 39.0f;
     const float legendSpan = legendStep * static_cast<float> (std::size (splitLines) - 1) + legendWidth;
     float lx = std::max (pl + 4.0f, chipRight - legendSpan);
-    g.setFont (font (9.5f));
+    g.setFont (font (smallestTextHeight));
     for (const auto& row : splitLines)
     {
         const auto c = colour (row.colour);

@@ -112,7 +112,7 @@ void SpectrumAndCurveDisplay::drawCurvePanel (juce::Graphics& g, juce::Rectangle
     g.strokePath (curve, stroke (2.2f));
 
     g.setColour (curveColour.withAlpha (0.9f));
-    g.setFont (font (9.5f));
+    g.setFont (font (smallestTextHeight));
     g.drawText (transferModeLabel (p),
                 juce::Rectangle<float> (x + 10.0f, 6.0f, std::max (w - 20.0f, 0.0f),
                                         std::min (std::max (h - 12.0f, 0.0f), 14.0f)),

@@ -245,6 +245,52 @@ void TubeVisualComponent::drawScaledPicture (juce::Graphics& g, const juce::Imag
     g.drawImageAt (layer.image, box.getX(), box.getY());
 }
 
+void TubeVisualComponent::drawHalo (juce::Graphics& g, juce::Rectangle<float> picture, juce::Rectangle<float> halo,
+                                    juce::Colour tint, float opacity) const
+{
+    const auto& layer = scaledPictures[static_cast<size_t> (bloom)];
+    if (! layer.image.isValid() || halo.isEmpty() || picture.isEmpty())
+        return;
+
+    // The bloom's alpha in the tint, premultiplied: the stretched halo is then
+    // one resampled blit instead of a mask built from the picture and filled.
+    const auto colour = tint.withAlpha (static_cast<juce::uint8> (255));
+    if (! (tintedHalo.source == layer.image) || tintedHalo.colour != colour.getARGB())
+    {
+        const int width = layer.image.getWidth(), height = layer.image.getHeight();
+        if (! tintedHalo.image.isValid() || tintedHalo.image.getWidth() != width
+            || tintedHalo.image.getHeight() != height)
+            tintedHalo.image = juce::Image (juce::Image::ARGB, width, height, false);
+        const juce::Image::BitmapData from (layer.image, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (tintedHalo.image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                auto pixel = colour.getPixelARGB();
+                pixel.multiplyAlpha (
+                    reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (x, y))->getAlpha());
+                *reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (x, y)) = pixel;
+            }
+        tintedHalo.source = layer.image;
+        tintedHalo.colour = colour.getARGB();
+    }
+
+    // The layer holds the picture at its sub-pixel place in physical pixels; it is stretched from there onto the halo.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto physical = picture * scale;
+    const auto box = physical.getSmallestIntegerContainer();
+    const auto target = halo * scale;
+    const auto stretch = juce::AffineTransform::translation (static_cast<float> (box.getX()) - physical.getX(),
+                                                             static_cast<float> (box.getY()) - physical.getY())
+                             .scaled (target.getWidth() / physical.getWidth(),
+                                      target.getHeight() / physical.getHeight())
+                             .translated (target.getX(), target.getY())
+                             .scaled (1.0f / scale);
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (opacity);
+    g.drawImageTransformed (tintedHalo.image, stretch);
+}
+
 void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float oddShare) const
 {
     const auto w = static_cast<float> (getWidth());
@@ -373,8 +419,7 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
         {
             const float spill = juce::jlimit (0.0f, 0.95f, 1.25f * (raw - 0.35f));
             const auto halo = picture.expanded (0.045f * iw * spill, 0.035f * ih * spill);
-            g.setColour (glowColour.withAlpha (0.75f * spill));
-            g.drawImage (bloomPicture, halo, juce::RectanglePlacement::stretchToFit, true);
+            drawHalo (g, picture, halo, glowColour, 0.75f * spill);
 
             const float hotRadius = iw * (0.24f + 0.16f * spill);
             fillGlow (g, radial (coreColour.withAlpha (0.32f * spill), gx, gy, clear, gx + hotRadius, gy + hotRadius),
@@ -385,7 +430,7 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     g.setOpacity (1.0f);
 
     g.setColour (powerOff ? juce::Colour (palette::textDim).withAlpha (0.55f) : glowColour.withAlpha (0.85f));
-    g.setFont (palette::font (9.5f));
+    g.setFont (palette::font (palette::smallestTextHeight));
     g.drawText (getCaptionText(), juce::Rectangle<float> (6.0f, 6.0f, juce::jmax (w - 12.0f, 0.0f), titleHeight),
                 juce::Justification::centred, false);
 
@@ -395,7 +440,7 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
                 juce::Justification::centred, false);
 
     g.setColour (juce::Colour (palette::textDim).interpolatedWith (glowColour, 0.28f * level));
-    g.setFont (palette::font (9.0f));
+    g.setFont (palette::font (palette::smallestTextHeight));
     g.drawText (art.caption, juce::Rectangle<float> (8.0f, h - 20.0f, juce::jmax (w - 16.0f, 0.0f), 16.0f),
                 juce::Justification::centred, false);
 

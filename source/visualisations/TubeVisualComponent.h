@@ -92,6 +92,9 @@ public:
     // physical pixels it covers; invalid before the first drawing.
     const juce::Image& getScaledPicture (Picture which) const;
 
+    // The scaled bloom tinted for its halo as last drawn; invalid before the first halo.
+    const juce::Image& getHaloPicture() const { return tintedHalo.image; }
+
     // Glow levels and odd balances that differ by less than these steps
     // share one cached frame: under a level of brightness apart.
     static constexpr float glowStep = 0.01f;
@@ -143,12 +146,26 @@ private:
     void drawScaledPicture (juce::Graphics& g, const juce::Image& source, Picture which, juce::Rectangle<float> picture,
                             float opacity) const;
 
+    // The bloom's halo: the bloom picture as last drawn at picture, tinted
+    // with a colour and stretched over halo.
+    void drawHalo (juce::Graphics& g, juce::Rectangle<float> picture, juce::Rectangle<float> halo, juce::Colour tint,
+                   float opacity) const;
+
+    // The scaled bloom in one colour, kept while the bloom and the colour stay.
+    struct TintedHalo
+    {
+        juce::Image source;
+        juce::uint32 colour = 0;
+        juce::Image image;
+    };
+
     FrameKey currentKey (float pixelScale) const;
     const juce::Image& frameFor (const FrameKey& key);
 
     PictureSet tubeImages;
     mutable PictureSet sharpTubeImages;
     mutable std::array<ScaledPicture, numPictures> scaledPictures;
+    mutable TintedHalo tintedHalo;
     std::array<CachedFrame, numCachedFrames> frames;
     juce::uint32 frameClock = 0;
     FrameKey paintedKey;

@@ -53,6 +53,7 @@ const juce::Rectangle<int> changedAreas[] = {
     { 236, 268, 106, 138 }, { 358, 268, 106, 138 }, { 480, 268, 106, 138 }, { 602, 268, 106, 138 }, // faders
     { 728, 270, 104, 141 }, // shape buttons, now in the product face
     { 836, 548, 24, 20 },   // corner resizer
+    { 752, 472, 80, 76 },   // level meters, now with a scale, peak hold and clip lights
 };
 
 bool excluded (int x, int y)

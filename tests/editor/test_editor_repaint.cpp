@@ -127,14 +127,19 @@ TEST_F (EditorRepaint, AMovingMeterRepaintsOnlyItsOwnArea)
     }
 }
 
-TEST_F (EditorRepaint, AChangeInTheTubesLightRepaintsTheWholeWindow)
+TEST_F (EditorRepaint, AChangeInTheTubesLightRepaintsAllItReaches)
 {
-    // More drive brightens the tube, whose light reaches over the whole window.
+    // More drive brightens the tube, whose light reaches over most of the window.
     auto* drive = processor.parameters.getParameter (ParameterIDs::drive);
     drive->setValueNotifyingHost (1.0f);
     ticks (1);
-    EXPECT_TRUE (recorder->areas.containsRectangle (window.getLocalBounds()) || recorder->everything);
-    EXPECT_TRUE (recorder->areas.containsRectangle (editor->getBounds()));
+    const auto lit = editor->getLightArea();
+    EXPECT_TRUE (recorder->areas.containsRectangle (lit));
+    // From the window's left edge past the tube into the mixer panel, top to bottom.
+    EXPECT_EQ (lit.getX(), 0);
+    EXPECT_EQ (lit.getY(), 0);
+    EXPECT_EQ (lit.getBottom(), editor->getHeight());
+    EXPECT_GT (lit.getRight(), inWindow ({ 214, 220, 200, 10 }).getRight());
 
     // Once it has settled, nothing of the window's own repaints again.
     ticks (400);
@@ -145,19 +150,23 @@ TEST_F (EditorRepaint, AChangeInTheTubesLightRepaintsTheWholeWindow)
     EXPECT_TRUE (outside.isEmpty()) << "repainted " << outside.getBounds().toString();
 }
 
-TEST_F (EditorRepaint, AMovingLightRedrawsTheWindowAtMostEveryThirdTick)
+TEST_F (EditorRepaint, AMovingLightRedrawsWhatItReachesAtMostEveryThirdTick)
 {
     // Drive swinging each tick keeps the tube's glow (and with it the light) moving.
     auto* drive = processor.parameters.getParameter (ParameterIDs::drive);
-    int wholeWindowTicks = 0;
+    // The shape buttons at the mixer's far right lie beyond any light.
+    const auto farRight = inWindow ({ 728, 270, 104, 141 });
+    int lightTicks = 0;
     for (int t = 0; t < 12; ++t)
     {
         drive->setValueNotifyingHost (t % 2 == 0 ? 1.0f : 0.0f);
         recorder->clear();
         ticks (1);
-        wholeWindowTicks += recorder->areas.containsRectangle (editor->getBounds()) ? 1 : 0;
+        lightTicks += recorder->areas.containsRectangle (editor->getLightArea()) ? 1 : 0;
+        EXPECT_FALSE (recorder->everything);
+        EXPECT_FALSE (recorder->areas.intersects (farRight)) << "tick " << t;
     }
-    EXPECT_EQ (wholeWindowTicks, 4);
+    EXPECT_EQ (lightTicks, 4);
 
     // Once the light comes to rest, the window shows where it came to rest.
     drive->setValueNotifyingHost (0.5f);
@@ -168,6 +177,31 @@ TEST_F (EditorRepaint, AMovingLightRedrawsTheWindowAtMostEveryThirdTick)
     const auto settled = editor->createComponentSnapshot ({ 0, 0, 860, 568 });
     // Between the tube and the mixer panel only the light shows.
     EXPECT_GT (settled.getPixelAt (209, 327).getRed(), before.getPixelAt (209, 327).getRed());
+}
+
+TEST_F (EditorRepaint, AWindowWhoseLightMovedOftenLooksAsIfPaintedAfresh)
+{
+    // Each snapshot paints the window: the light's layer is composed anew
+    // only where the light moved, frame after frame.
+    auto* drive = processor.parameters.getParameter (ParameterIDs::drive);
+    const juce::Rectangle<int> whole (0, 0, 860, 568);
+    for (int t = 0; t < 30; ++t)
+    {
+        drive->setValueNotifyingHost (t % 10 < 5 ? 1.0f : 0.1f);
+        ticks (1);
+        editor->createComponentSnapshot (whole);
+    }
+    const auto updated = editor->createComponentSnapshot (whole);
+
+    // A paint at another pixel scale, then back, composes the whole layer afresh.
+    editor->createComponentSnapshot (whole, true, 2.0f);
+    const auto afresh = editor->createComponentSnapshot (whole);
+
+    int differing = 0;
+    for (int y = 0; y < whole.getHeight(); ++y)
+        for (int x = 0; x < whole.getWidth(); ++x)
+            differing += updated.getPixelAt (x, y) != afresh.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ for expected in \
     "Class count: 2" \
     "Class: 0 'Orvalis' 'Audio Module Class'" \
     'uid="ABCDEF019182FAEB4B7374724F727678"' \
-    'name="Orvalis"' 'vendor="Kestrane Audio"' 'category="Fx"' 'version="1.0.0"' \
+    'name="Orvalis"' 'vendor="Kestrane Audio"' 'category="Fx|Distortion"' 'version="1.0.0"' \
     'n_inputs="2"' 'n_outputs="2"' 'n_midi_inputs="0"' 'n_midi_outputs="0"'; do
     if ! grep -qF -- "$expected" <<<"$output"; then
         echo "missing from the scanner's listing: $expected"

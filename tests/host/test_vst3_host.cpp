@@ -44,7 +44,7 @@ TEST_F (Vst3Host, ScanFindsOneEffectByKestraneAudio)
     EXPECT_EQ (d.name, "Orvalis");
     EXPECT_EQ (d.manufacturerName, "Kestrane Audio");
     EXPECT_EQ (d.version, "1.0.0");
-    EXPECT_EQ (d.category, "Fx");
+    EXPECT_EQ (d.category, "Fx|Distortion");
     EXPECT_EQ (d.pluginFormatName, "VST3");
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (d.numInputChannels, 2);

@@ -6,6 +6,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
@@ -89,7 +90,49 @@ PluginFacts Lv2World::describe (const std::string& uri) const
     LILV_FOREACH (nodes, i, required)
     facts.requiredFeatures.push_back (textOf (lilv_nodes_get (required, i)));
     lilv_nodes_free (required);
+
+    const auto* subject = lilv_plugin_get_uri (plugin);
+    const Node typeProperty (world, LILV_NS_RDF "type");
+    LilvNodes* types = lilv_world_find_nodes (world, subject, typeProperty, nullptr);
+    LILV_FOREACH (nodes, i, types)
+    facts.types.push_back (textOf (lilv_nodes_get (types, i)));
+    lilv_nodes_free (types);
+    std::sort (facts.types.begin(), facts.types.end());
+
+    const auto valueOf = [&] (const char* property)
+    { return Node (lilv_world_get (world, subject, Node (world, property), nullptr)); };
+    if (const auto minor = valueOf (LV2_CORE__minorVersion); minor.node != nullptr && lilv_node_is_int (minor))
+        facts.minorVersion = lilv_node_as_int (minor);
+    if (const auto micro = valueOf (LV2_CORE__microVersion); micro.node != nullptr && lilv_node_is_int (micro))
+        facts.microVersion = lilv_node_as_int (micro);
+    facts.license = textOf (valueOf ("http://usefulinc.com/ns/doap#license"));
+    facts.comment = textOf (valueOf (LILV_NS_RDFS "comment"));
     return facts;
+}
+
+std::vector<Lv2World::PresetFacts> Lv2World::presets (const std::string& uri) const
+{
+    std::vector<PresetFacts> result;
+    const auto* plugin = findPlugin (uri);
+    if (plugin == nullptr)
+        return result;
+
+    const Node presetClass (world, LV2_PRESETS__Preset), bankProperty (world, LV2_PRESETS__bank),
+        labelProperty (world, LILV_NS_RDFS "label");
+    const auto labelOf = [&] (const LilvNode* node)
+    { return node != nullptr ? textOf (Node (lilv_world_get (world, node, labelProperty, nullptr))) : std::string(); };
+
+    LilvNodes* related = lilv_plugin_get_related (plugin, presetClass);
+    LILV_FOREACH (nodes, i, related)
+    {
+        const auto* preset = lilv_nodes_get (related, i);
+        lilv_world_load_resource (world, preset);
+        const Node bank (lilv_world_get (world, preset, bankProperty, nullptr));
+        result.push_back ({ textOf (preset), labelOf (preset), labelOf (bank.node) });
+    }
+    lilv_nodes_free (related);
+    std::sort (result.begin(), result.end(), [] (const auto& a, const auto& b) { return a.uri < b.uri; });
+    return result;
 }
 
 std::vector<PortFacts> Lv2World::ports (const std::string& uri) const
@@ -105,7 +148,7 @@ std::vector<PortFacts> Lv2World::ports (const std::string& uri) const
 
     const Node audioClass (world, LV2_CORE__AudioPort), controlClass (world, LV2_CORE__ControlPort),
         inputClass (world, LV2_CORE__InputPort), toggled (world, LV2_CORE__toggled),
-        unitProperty (world, LV2_UNITS__unit), renderProperty (world, LV2_UNITS__render);
+        unitProperty (world, LV2_UNITS__unit);
 
     for (std::uint32_t index = 0; index < count; ++index)
     {
@@ -134,8 +177,8 @@ std::vector<PortFacts> Lv2World::ports (const std::string& uri) const
                    [] (const auto& a, const auto& b) { return a.second < b.second; });
 
         const Node unit (lilv_port_get (plugin, port, unitProperty));
-        if (unit.node != nullptr)
-            facts.render = textOf (Node (lilv_world_get (world, unit, renderProperty, nullptr)));
+        if (unit.node != nullptr && lilv_node_is_uri (unit))
+            facts.unit = textOf (unit);
 
         result.push_back (std::move (facts));
     }
@@ -365,7 +408,23 @@ bool Lv2Instance::loadPreset (const std::string& presetUri)
     LilvState* presetState = lilv_state_new_from_world (lilvWorld, &features->mapData, preset);
     if (presetState == nullptr)
         return false;
+    restoreState (presetState, true);
+    lilv_state_free (presetState);
+    return true;
+}
 
+bool Lv2Instance::loadStateFile (const std::string& path, bool withPortValues)
+{
+    LilvState* saved = lilv_state_new_from_file (lilvWorld, &features->mapData, nullptr, path.c_str());
+    if (saved == nullptr)
+        return false;
+    restoreState (saved, withPortValues);
+    lilv_state_free (saved);
+    return true;
+}
+
+void Lv2Instance::restoreState (const void* lilvState, bool withPortValues)
+{
     struct Context
     {
         Lv2Instance& host;
@@ -384,13 +443,14 @@ bool Lv2Instance::loadPreset (const std::string& presetUri)
         else if (type == c.intType && size == sizeof (std::int32_t))
             number = static_cast<float> (*static_cast<const std::int32_t*> (value));
         else
-            throw std::runtime_error (std::string ("preset value of an unknown type for ") + symbol);
-        c.host.setControl (symbol, number);
+            throw std::runtime_error (std::string ("state value of an unknown type for ") + symbol);
+        // lilv hands over the designated ports too; a host keeps those itself.
+        if (c.host.controlInputs.count (symbol) != 0)
+            c.host.setControl (symbol, number);
     };
 
-    lilv_state_restore (presetState, instance, setPortValue, &context, 0, features->list.data());
-    lilv_state_free (presetState);
-    return true;
+    lilv_state_restore (static_cast<const LilvState*> (lilvState), instance, withPortValues ? +setPortValue : nullptr,
+                        &context, 0, features->list.data());
 }
 
 } // namespace orvalis::lv2test

@@ -46,6 +46,9 @@ struct PluginFacts
     std::uint32_t latencyPort = 0;
     std::uint32_t numPorts = 0;
     std::vector<std::string> requiredFeatures;
+    std::vector<std::string> types; // the plug-in's rdf:type URIs, sorted
+    int minorVersion = -1, microVersion = -1;
+    std::string license, comment;
 };
 
 // One port as a host reads it from the bundle.
@@ -57,7 +60,7 @@ struct PortFacts
     float minimum = 0.0f, maximum = 0.0f, defaultValue = 0.0f; // NaN where the bundle gives none
     bool toggled = false;
     std::vector<std::pair<std::string, float>> scalePoints; // label and value, in value order
-    std::string render;                                     // the unit's units:render format, if any
+    std::string unit;                                       // the URI of the port's unit, if it names one
 };
 
 // A lilv world that sees only the bundles under one folder.
@@ -70,6 +73,12 @@ public:
     const LilvPluginImpl* findPlugin (const std::string& uri) const;
     PluginFacts describe (const std::string& uri) const;
     std::vector<PortFacts> ports (const std::string& uri) const;
+    // The plug-in's presets, sorted by URI: each one's label and its bank's.
+    struct PresetFacts
+    {
+        std::string uri, label, bankLabel;
+    };
+    std::vector<PresetFacts> presets (const std::string& uri) const;
     LilvWorldImpl* get() const { return world; }
 
 private:
@@ -124,10 +133,16 @@ public:
     // state and sets the port values it lists. False if lilv has no such preset.
     bool loadPreset (const std::string& presetUri);
 
+    // As a host reopens a state it saved to a file: lilv restores the state
+    // and, unless told not to, the port values it lists. False if lilv cannot
+    // read the file.
+    bool loadStateFile (const std::string& path, bool withPortValues = true);
+
     UridMap urids;
 
 private:
     void connectPorts (const LilvPluginImpl* plugin);
+    void restoreState (const void* lilvState, bool withPortValues);
     std::uint32_t portIndex (const std::string& symbol) const;
 
     std::string uri;

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Ardour's own LV2 host (not the framework's), headless on its dummy backend,
 # with a private home, LV2 path and VST3 folder:
+#   0. Ardour's plug-in list files the LV2 under its class, "Distortion Plugin";
 #   1. a session with two tracks, each a tone generator into Orvalis, once as
 #      the LV2 (found by its URI) and once as the VST3. Both load the KT88
 #      preset and are exported; then a few controls are edited as a user
 #      would (the LV2's control ports by symbol, the VST3's parameters), both
 #      are exported again and the session saved;
-#   2. the saved session holds the edits in its port values and in the
-#      plug-in's state alike;
+#   2. the saved session holds the edits in its port values, and the
+#      plug-in's state the program alone;
 #   3. a fresh Ardour process reopens the saved session (the LV2 track alone
 #      audible) and exports it again;
 #   4. so does a copy of it made to look like a session of the earlier LV2
 #      bundle, which had no control ports: the plug-in's port values are
-#      removed from the session and from its saved state, leaving only the
-#      state string.
+#      removed from the session, and its state becomes the state string of
+#      the parameter block that bundle stored.
 # Every export must have passed through the plug-in (not silent); the LV2's
 # exports equal the VST3's, and the reopened sessions' equal the edited one.
 # Usage: ardour_lv2_session.sh <Orvalis.lv2> <Orvalis.vst3/Contents/<arch>/Orvalis.so> <LV2 URI>
@@ -188,6 +189,21 @@ export_to (out)
 close_session ()
 LUA
 
+# The category Ardour's plug-in list shows for the LV2, which comes from its
+# class as the specifications' bundles name it.
+cat >"$work/category.lua" <<LUA
+io.stdout:setvbuf ("no")
+AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (create_session ("$work/category", "category", 48000), "no session")
+local category
+for p in ARDOUR.LuaAPI.list_plugins ():iter () do
+    if p.unique_id == "$uri" and p.type == ARDOUR.PluginType.LV2 then category = p.category end
+end
+close_session ()
+print ("LV2 category in the plug-in list: " .. tostring (category))
+assert (category == "Distortion Plugin", "Ardour lists the LV2 under " .. tostring (category))
+LUA
+
 cat >"$work/control.lua" <<LUA
 io.stdout:setvbuf ("no")
 dofile ("$work/settings.lua")
@@ -235,12 +251,18 @@ step() {
     return "$status"
 }
 
+list_category() {
+    rm -rf "$work/category"
+    LV2_PATH="$LV2_PATH:/usr/lib/lv2" ardour "$work/category.lua"
+}
+
+step list_category
 step build_session
 ardour7-lua "$here/ardour/check_saved_lv2.lua" "$work/settings.lua" "$work/session" orvalis "$uri"
 step reopen_session "$work/session" reopened
 
-# What a session of the earlier bundle held: the same state string, and no
-# values for the control ports, which it did not have.
+# What a session of the earlier bundle held: a state string of the same
+# settings, and no values for the control ports, which it did not have.
 cp -a "$work/session" "$work/old-session"
 ardour7-lua "$here/ardour/without_control_ports.lua" "$work/old-session/orvalis.ardour" "$uri"
 step reopen_session "$work/old-session" old-session

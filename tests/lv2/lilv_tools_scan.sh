@@ -46,6 +46,10 @@ for preset in "300B - Single-Ended Triode" "EL34 - Single-Ended Pentode" "KT88 -
     expect "^	 +$preset$"
 done
 
+# Beside the specifications' own bundles, as hosts see it, its class has a name.
+grep -qE "^	Class: +Distortion Plugin$" <<<"$(LV2_PATH="$LV2_PATH:/usr/lib/lv2" lv2info "$uri")" ||
+    fail "lv2info beside the specifications shows no class Distortion Plugin"
+
 # A host that offers nothing may load it; what it may offer is listed.
 grep -qE "^	Required Features:" <<<"$info" && fail "lv2info shows required features"
 optional="$(awk '/^\tOptional Features:/ { sub(/^\tOptional Features: +/, ""); print; more = 1; next }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +49,7 @@ constexpr int maximumBlock = 512;
 const std::string pluginUri = ORVALIS_LV2_URI;
 const std::string stateKey = pluginUri + lv2::stateSuffix;
 const std::string programKey = pluginUri + lv2::programSuffix;
+const std::string formatKey = pluginUri + lv2::formatSuffix;
 
 std::string presetUri (int program) { return pluginUri + lv2::presetSuffix + std::to_string (program + 1); }
 
@@ -208,30 +210,28 @@ StateProperty stateStringProperty (const juce::MemoryBlock& block)
     return stateStringProperty (block.toBase64Encoding().toStdString());
 }
 
-// The state string the plug-in stored, decoded into the block it carries.
-juce::MemoryBlock storedBlock (Lv2Instance& plugin)
+StateProperty formatProperty (std::int32_t format)
 {
-    juce::MemoryBlock block;
-    for (const auto& p : plugin.store())
-        if (p.key == stateKey)
-            block.fromBase64Encoding (juce::String::fromUTF8 (p.value.data()));
-    return block;
+    StateProperty p { formatKey, atomInt, std::vector<char> (sizeof format), 0 };
+    std::memcpy (p.value.data(), &format, sizeof format);
+    return p;
 }
 
-// The latency reaches the port from the plug-in's message thread, so it is
-// waited for block by block, with a cap far above what it needs.
-bool latencySettlesAt (Lv2Instance& plugin, float expected)
+// The whole number the plug-in stored under a key, -1 for none.
+std::int32_t storedInt (Lv2Instance& plugin, const std::string& key)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (std::chrono::steady_clock::now() < deadline)
+    for (const auto& p : plugin.store())
     {
-        runSilence (plugin);
-        if (plugin.reportedLatency() == expected)
-            return true;
-        juce::Thread::sleep (5);
+        std::int32_t value = -1;
+        if (p.key == key && p.type == atomInt && p.value.size() == sizeof value)
+            std::memcpy (&value, p.value.data(), sizeof value);
+        if (p.key == key)
+            return value;
     }
-    return false;
+    return -1;
 }
+
+std::int32_t storedProgram (Lv2Instance& plugin) { return storedInt (plugin, programKey); }
 
 //==============================================================================
 TEST (Lv2Lilv, DiscoveredByUriOnAPrivatePathWithEveryPortConnected)
@@ -240,6 +240,16 @@ TEST (Lv2Lilv, DiscoveredByUriOnAPrivatePathWithEveryPortConnected)
     ASSERT_TRUE (facts.found) << "no " << pluginUri << " under " << ORVALIS_LV2_PATH;
     EXPECT_EQ (facts.name, "Orvalis");
     EXPECT_EQ (facts.author, "Kestrane Audio");
+    // A released version (an even minor above 0) and a class hosts file
+    // under distortion, beside the licence and a line on what it does.
+    EXPECT_EQ (facts.minorVersion, 20);
+    EXPECT_EQ (facts.microVersion, 0);
+    const std::vector<std::string> types { "http://lv2plug.in/ns/lv2core#DistortionPlugin",
+                                           "http://lv2plug.in/ns/lv2core#Plugin",
+                                           "http://usefulinc.com/ns/doap#Project" };
+    EXPECT_EQ (facts.types, types);
+    EXPECT_EQ (facts.license, "http://spdx.org/licenses/GPL-3.0-or-later");
+    EXPECT_NE (facts.comment.find ("harmonics"), std::string::npos) << facts.comment;
     EXPECT_TRUE (facts.hasLatency);
     EXPECT_EQ (facts.latencyPort, lv2::latencyPort);
     // two audio inputs and outputs, a control per parameter, and the latency,
@@ -285,6 +295,10 @@ TEST (Lv2Lilv, PortsDescribeTheProcessorsParameters)
         EXPECT_EQ (ports[f.index].isInput, f.isInput);
     }
 
+    // The latency is 0 at the host rate and 5 oversampled, never more.
+    EXPECT_EQ (ports[lv2::latencyPort].minimum, 0.0f);
+    EXPECT_EQ (ports[lv2::latencyPort].maximum, 5.0f);
+
     Reference reference;
     for (int i = 0; i < numParameters; ++i)
     {
@@ -311,27 +325,39 @@ TEST (Lv2Lilv, PortsDescribeTheProcessorsParameters)
             EXPECT_TRUE (port.toggled);
             const std::vector<std::pair<std::string, float>> offOn { { "Off", 0.0f }, { "On", 1.0f } };
             EXPECT_EQ (port.scalePoints, offOn);
-            EXPECT_TRUE (port.render.empty()) << port.render;
+            EXPECT_TRUE (port.unit.empty()) << port.unit;
         }
         else
         {
             EXPECT_FALSE (port.toggled);
             EXPECT_TRUE (port.scalePoints.empty());
-            EXPECT_FALSE (port.render.empty());
         }
     }
 }
 
-// A host formats a port's value with the unit's render string; it reads as
-// the processor's text for the value the port sets, at every step of the
-// port's range. Exact halves of a whole percent are left out: the host's
+// Each port names the standard unit of its value where there is one, and a
+// host printing a port's value with the parameter's decimals and the unit's
+// symbol reads the processor's text for the value the port sets, at every
+// step of the port's range. Exact halves of a whole percent are left out:
 // printf rounds them to the even neighbour, while at a quarter of them (0.5,
 // 6.5, 14.5 ...) the parameter snaps to a float just above the half, which
 // reads one higher.
-TEST (Lv2Lilv, RenderedPortValuesReadAsTheProcessorsText)
+TEST (Lv2Lilv, PortValuesInTheirStandardUnitsReadAsTheProcessorsText)
 {
     const auto ports = world().ports (pluginUri);
     ASSERT_EQ (ports.size(), lv2::numPorts);
+
+    struct UnitOfText
+    {
+        ValueText text;
+        std::string unit; // empty: none
+        const char* format;
+    };
+    const UnitOfText units[] = {
+        { ValueText::percent, "http://lv2plug.in/ns/extensions/units#pc", "%.0f%%" },
+        { ValueText::decibels, "http://lv2plug.in/ns/extensions/units#db", "%.1f dB" },
+        { ValueText::hundredths, "", "%.0f" },
+    };
 
     Reference reference;
     for (int i = 0; i < numParameters; ++i)
@@ -339,8 +365,10 @@ TEST (Lv2Lilv, RenderedPortValuesReadAsTheProcessorsText)
         const auto& info = parameterTable[i];
         if (info.isSwitch())
             continue;
-        const auto& render = ports[lv2::portOfParameter (i)].render;
-        ASSERT_FALSE (render.empty()) << info.id;
+        const auto* unit = std::find_if (std::begin (units), std::end (units),
+                                         [&] (const UnitOfText& u) { return u.text == info.text; });
+        ASSERT_NE (unit, std::end (units)) << info.id;
+        EXPECT_EQ (ports[lv2::portOfParameter (i)].unit, unit->unit) << info.id;
 
         // The parameter's interval in port units, as the decimal it stands for.
         const double step = std::round (static_cast<double> (info.range.interval) * lv2::portScale (info) * 1.0e6)
@@ -354,12 +382,29 @@ TEST (Lv2Lilv, RenderedPortValuesReadAsTheProcessorsText)
                 continue;
 
             char text[64];
-            std::snprintf (text, sizeof text, render.c_str(), static_cast<double> (value));
+            std::snprintf (text, sizeof text, unit->format, static_cast<double> (value));
             reference.setPlain (info.id, lv2::plainValueOfPort (info, value));
             EXPECT_EQ (text, reference.parameter (info.id).getCurrentValueAsText().toStdString())
                 << info.id << " at port value " << value;
         }
     }
+}
+
+// The factory presets are one bank, numbered in the factory order (a host
+// listing them by URI starts with the 300B), each named as its program.
+TEST (Lv2Lilv, PresetsAreOneBankInTheFactoryOrder)
+{
+    const auto presets = world().presets (pluginUri);
+    ASSERT_EQ (presets.size(), 7u);
+    Reference reference;
+    for (int program = 0; program < 7; ++program)
+    {
+        const auto& preset = presets[(size_t)program];
+        EXPECT_EQ (preset.uri, presetUri (program));
+        EXPECT_EQ (preset.label, reference.processor.getProgramName (program).toStdString());
+        EXPECT_EQ (preset.bankLabel, "Factory Tubes") << preset.uri;
+    }
+    EXPECT_EQ (presets.front().label.rfind ("300B", 0), 0u) << presets.front().label;
 }
 
 // Every tube preset, loaded as a host loads an LV2 preset, with every
@@ -390,7 +435,7 @@ TEST_P (Lv2MatchesProcessor, SampleForSample)
     const auto expected = runReference (reference);
     EXPECT_GT (peak (expected), 0.05f);
     EXPECT_LE (maximumDifference (lv2, expected), 1.0e-6f);
-    EXPECT_EQ (storedBlock (*plugin), reference.state());
+    EXPECT_EQ (storedProgram (*plugin), preset);
 }
 
 INSTANTIATE_TEST_SUITE_P (PresetsAndSwitches, Lv2MatchesProcessor,
@@ -402,45 +447,76 @@ INSTANTIATE_TEST_SUITE_P (PresetsAndSwitches, Lv2MatchesProcessor,
            + (std::get<2> (testCase.param) ? "_AntiImd" : "_Direct");
 });
 
-TEST (Lv2Lilv, LatencyPortFollowsOversampling)
+// The latency port tells, after every block, the latency of the path that
+// block ran: from the first block on, and in the very block a switch of the
+// oversampling reaches the engine.
+TEST (Lv2Lilv, LatencyPortIsThatOfThePathEachBlockRan)
 {
-    auto plugin = instantiate();
-    EXPECT_TRUE (latencySettlesAt (*plugin, 5.0f)) << plugin->reportedLatency();
-    plugin->setControl (ParameterIDs::oversample4x, 0.0f);
-    EXPECT_TRUE (latencySettlesAt (*plugin, 0.0f)) << plugin->reportedLatency();
-    plugin->setControl (ParameterIDs::oversample4x, 1.0f);
-    EXPECT_TRUE (latencySettlesAt (*plugin, 5.0f)) << plugin->reportedLatency();
+    struct Case
+    {
+        const char* what;
+        std::vector<float> oversampleByBlock; // the port's value before each block
+    };
+    const Case cases[] = {
+        { "at the host rate from the start", { 0, 0, 0 } },
+        { "oversampled from the start", { 1, 1, 1 } },
+        { "switched off and on again", { 1, 0, 0, 1, 1, 0 } },
+        { "switched on and off again", { 0, 1, 1, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = instantiate();
+        for (size_t block = 0; block < c.oversampleByBlock.size(); ++block)
+        {
+            const float oversample = c.oversampleByBlock[block];
+            plugin->setControl (ParameterIDs::oversample4x, oversample);
+            runSilence (*plugin);
+            EXPECT_EQ (plugin->reportedLatency(), oversample > 0.5f ? 5.0f : 0.0f) << "block " << block;
+        }
+    }
 }
 
-TEST (Lv2Lilv, StateIsTheProcessorsBlockAndRoundTrips)
+// The state is the program in a format of its own, in whole numbers a host
+// writes as text; the ports carry every value. A host restoring both gets
+// the instance it saved.
+TEST (Lv2Lilv, StateIsTheProgramInItsFormatAndRoundTripsWithThePorts)
 {
     auto first = instantiate();
-    ASSERT_EQ (first->restore ({ programProperty (2) }), stateSuccess);
+    ASSERT_TRUE (first->loadPreset (presetUri (2)));
     runSilence (*first);
     first->setControl (ParameterIDs::outputGain, 6.0f);
-    first->setControl (ParameterIDs::power, 0.0f);
+    first->setControl (ParameterIDs::h3, 50.0f);
     runLv2 (*first);
 
     const auto stored = first->store();
-    ASSERT_EQ (stored.size(), 1u);
-    EXPECT_EQ (stored[0].key, stateKey);
-    EXPECT_EQ (stored[0].type, atomString);
-    EXPECT_EQ (stored[0].flags, stateIsPod | stateIsPortable);
+    ASSERT_EQ (stored.size(), 2u);
+    for (const auto& p : stored)
+    {
+        EXPECT_EQ (p.type, atomInt) << p.key;
+        EXPECT_EQ (p.flags, stateIsPod | stateIsPortable) << p.key;
+    }
+    EXPECT_EQ (storedInt (*first, formatKey), lv2::stateFormat);
+    EXPECT_EQ (storedProgram (*first), 2);
+
+    auto second = instantiate();
+    for (const auto& info : parameterTable)
+        second->setControl (info.id, first->control (info.id));
+    ASSERT_EQ (second->restore (stored), stateSuccess);
+    EXPECT_EQ (storedProgram (*second), 2);
 
     Reference reference;
     reference.processor.setCurrentProgram (2);
     reference.setPlain (ParameterIDs::outputGain, 6.0f);
-    reference.setPlain (ParameterIDs::power, 0.0f);
-    EXPECT_EQ (storedBlock (*first), reference.state());
-
-    auto second = instantiate();
-    ASSERT_EQ (second->restore (stored), stateSuccess);
-    EXPECT_EQ (storedBlock (*second), reference.state());
+    reference.setPlain (ParameterIDs::h3, 0.5f);
+    const auto expected = runReference (reference);
+    EXPECT_GT (peak (expected), 0.05f);
+    EXPECT_LE (maximumDifference (runLv2 (*second), expected), 1.0e-6f);
 }
 
-// A host may save right after loading a preset, before any block has run;
-// the preset's port values are the processor's values for that program, so
-// the blocks that follow keep it, whatever the ports held before.
+// A host may save right after loading a preset, before any block has run:
+// the state names that preset, and the ports hold the processor's values for
+// that program whatever they held before.
 TEST (Lv2Lilv, StateRightAfterAPresetIsThatPresetsState)
 {
     for (int preset = 0; preset < 7; ++preset)
@@ -451,13 +527,12 @@ TEST (Lv2Lilv, StateRightAfterAPresetIsThatPresetsState)
         plugin->setControl (ParameterIDs::power, 0.0f);
         runSilence (*plugin);
         ASSERT_TRUE (plugin->loadPreset (presetUri (preset)));
+        EXPECT_EQ (storedProgram (*plugin), preset);
 
         Reference reference;
         reference.setPlain (ParameterIDs::drive, 0.1f);
         reference.setPlain (ParameterIDs::power, 0.0f);
         reference.processor.setCurrentProgram (preset);
-        EXPECT_EQ (storedBlock (*plugin), reference.state());
-
         for (const auto& info : parameterTable)
         {
             auto& parameter = reference.parameter (info.id);
@@ -468,43 +543,39 @@ TEST (Lv2Lilv, StateRightAfterAPresetIsThatPresetsState)
 
         runSilence (*plugin);
         runSilence (*plugin);
-        EXPECT_EQ (storedBlock (*plugin), reference.state());
+        EXPECT_EQ (storedProgram (*plugin), preset);
     }
 }
 
-// A state stands over ports that still hold other values: an old session
-// restores only its state string, and a host restores state after its
-// ports have been moved. A port the host changes afterwards applies, from
-// the first block after the restore on.
-TEST (Lv2Lilv, RestoredStateStandsOverThePortsUntilAPortChanges)
+// After a restore the ports the host hands over are what sounds, whatever
+// the state or the ports held before: a port set between the restore and the
+// next block applies, as does one the host set before the restore. A state of
+// the first format (a whole parameter block) gives way to every port that
+// holds other than its default, as in the state whose block says drive 66.2
+// and h5 0 while its ports say 10 and 77.
+TEST (Lv2Lilv, PortsAreTheOneStoreOfValuesAfterARestore)
 {
     Reference source;
     source.processor.setCurrentProgram (4);
+    source.setPlain (ParameterIDs::drive, 0.662f);
+    source.setPlain (ParameterIDs::h5, 0.0f);
     source.setPlain (ParameterIDs::outputGain, -4.5f);
-    source.setPlain (ParameterIDs::antiImd, 0.0f);
     source.setPlain (ParameterIDs::h3, 0.62f);
-    const auto saved = source.state();
+    const auto block = source.state();
 
     struct Case
     {
         const char* what;
-        bool blocksBefore; // the ports applied before the state arrives
+        bool blocksBefore; // ports applied before the state arrives
         std::vector<StateProperty> properties;
-        std::function<void (Reference&)> restoreReference;
+        bool firstFormat;
     };
     const Case cases[] = {
-        { "state string before the first block",
-          false,
-          { stateStringProperty (saved) },
-          [&] (Reference& r) { r.processor.setStateInformation (saved.getData(), (int)saved.getSize()); } },
-        { "state string after the ports applied",
-          true,
-          { stateStringProperty (saved) },
-          [&] (Reference& r) { r.processor.setStateInformation (saved.getData(), (int)saved.getSize()); } },
-        { "program after the ports applied",
-          true,
-          { programProperty (4) },
-          [] (Reference& r) { r.processor.setCurrentProgram (4); } },
+        { "state before the first block", false, { formatProperty (lv2::stateFormat), programProperty (4) }, false },
+        { "state after the ports applied", true, { formatProperty (lv2::stateFormat), programProperty (4) }, false },
+        { "preset's program after the ports applied", true, { programProperty (4) }, false },
+        { "first-format block before the first block", false, { stateStringProperty (block) }, true },
+        { "first-format block after the ports applied", true, { stateStringProperty (block) }, true },
     };
 
     for (const auto& c : cases)
@@ -512,35 +583,70 @@ TEST (Lv2Lilv, RestoredStateStandsOverThePortsUntilAPortChanges)
         SCOPED_TRACE (c.what);
         auto plugin = instantiate();
         Reference reference;
-        plugin->setControl (ParameterIDs::drive, 80.0f);
         plugin->setControl (ParameterIDs::mix, 20.0f);
+        plugin->setControl (ParameterIDs::warmth, 70.0f);
         if (c.blocksBefore)
         {
             runSilence (*plugin);
-            reference.setPlain (ParameterIDs::drive, 0.8f);
             reference.setPlain (ParameterIDs::mix, 0.2f);
+            reference.setPlain (ParameterIDs::warmth, 0.7f);
             runSilence (reference);
         }
 
         ASSERT_EQ (plugin->restore (c.properties), stateSuccess);
-        c.restoreReference (reference);
-        // A port the host moves between the restore and the next block (its
-        // automation at the session's start, say) applies.
-        plugin->setControl (ParameterIDs::h5, 30.0f);
-        reference.setPlain (ParameterIDs::h5, 0.3f);
+        EXPECT_EQ (storedProgram (*plugin), 4);
+        if (c.firstFormat)
+            reference.processor.setStateInformation (block.getData(), (int)block.getSize());
+        // What the host then hands over, before the next block.
+        plugin->setControl (ParameterIDs::drive, 10.0f);
+        plugin->setControl (ParameterIDs::h5, 77.0f);
+        plugin->setControl (ParameterIDs::mix, 40.0f);
+        reference.setPlain (ParameterIDs::drive, 0.1f);
+        reference.setPlain (ParameterIDs::h5, 0.77f);
+        reference.setPlain (ParameterIDs::mix, 0.4f);
+        // The port the host set before the restore and left alone holds.
+        reference.setPlain (ParameterIDs::warmth, 0.7f);
 
         const auto lv2 = runLv2 (*plugin);
         const auto expected = runReference (reference);
         EXPECT_GT (peak (expected), 0.05f);
         EXPECT_LE (maximumDifference (lv2, expected), 1.0e-6f);
-        EXPECT_EQ (storedBlock (*plugin), reference.state());
 
-        // Only the port that moved applies; the one left alone does not
-        // take the state's value back.
-        plugin->setControl (ParameterIDs::mix, 40.0f);
-        reference.setPlain (ParameterIDs::mix, 0.4f);
+        plugin->setControl (ParameterIDs::outputGain, 3.0f);
+        reference.setPlain (ParameterIDs::outputGain, 3.0f);
         EXPECT_LE (maximumDifference (runLv2 (*plugin), runReference (reference)), 1.0e-6f);
-        EXPECT_EQ (storedBlock (*plugin), reference.state());
+    }
+}
+
+// A state the bundle saved before the ports became the one store (its
+// parameter block under the state string, beside its port values) loads and
+// sounds as saved: as a host reopens it, and as a session of the first port
+// layout reopens, with no port values at all. A port moved later applies.
+TEST (Lv2Lilv, AStateOfTheFirstFormatSoundsAsSaved)
+{
+    for (const bool withPortValues : { true, false })
+    {
+        SCOPED_TRACE (withPortValues ? "with its port values" : "without port values");
+        auto plugin = instantiate();
+        ASSERT_TRUE (plugin->loadStateFile (ORVALIS_LV2_FIXTURES "/state_saved_by_bundle_1_0_0.ttl", withPortValues));
+        EXPECT_EQ (storedProgram (*plugin), 3);
+
+        // What it was saved with: the 12AX7 preset, then a few edits.
+        Reference reference;
+        reference.processor.setCurrentProgram (3);
+        reference.setPlain (ParameterIDs::drive, 0.55f);
+        reference.setPlain (ParameterIDs::h5, 0.12f);
+        reference.setPlain (ParameterIDs::outputGain, -2.5f);
+        reference.setPlain (ParameterIDs::antiImd, 0.0f);
+        reference.setPlain (ParameterIDs::oversample4x, 0.0f);
+
+        const auto expected = runReference (reference);
+        EXPECT_GT (peak (expected), 0.05f);
+        EXPECT_LE (maximumDifference (runLv2 (*plugin), expected), 1.0e-6f);
+
+        plugin->setControl (ParameterIDs::drive, 20.0f);
+        reference.setPlain (ParameterIDs::drive, 0.2f);
+        EXPECT_LE (maximumDifference (runLv2 (*plugin), runReference (reference)), 1.0e-6f);
     }
 }
 
@@ -579,7 +685,6 @@ TEST (Lv2Lilv, OutOfRangeValuesAreClampedAndUnknownPortsIgnored)
     const auto lv2 = runLv2 (*plugin);
     const auto expected = runReference (reference);
     EXPECT_LE (maximumDifference (lv2, expected), 1.0e-6f);
-    EXPECT_EQ (storedBlock (*plugin), reference.state());
     EXPECT_EQ (stray, std::vector<float> (maximumBlock, 123.0f));
 }
 
@@ -599,14 +704,15 @@ TEST (Lv2Lilv, NotANumberNeverReachesTheAudio)
             ASSERT_TRUE (std::isfinite (v));
     EXPECT_GT (peak (lv2), 0.05f);
     EXPECT_LE (maximumDifference (lv2, runReference (reference)), 1.0e-6f);
-    EXPECT_EQ (storedBlock (*plugin), reference.state());
 
     plugin->setControl (ParameterIDs::drive, 80.0f);
     runSilence (*plugin);
     plugin->setControl (ParameterIDs::drive, nan);
     runSilence (*plugin);
     reference.setPlain (ParameterIDs::drive, 0.8f);
-    EXPECT_EQ (storedBlock (*plugin), reference.state());
+    runSilence (reference);
+    runSilence (reference);
+    EXPECT_LE (maximumDifference (runLv2 (*plugin), runReference (reference)), 1.0e-6f);
 }
 
 // lv2apply and lv2bench instantiate it with no features at all: it runs and
@@ -672,8 +778,14 @@ TEST (Lv2Lilv, OpensNoConnectionToTheDisplayWithoutAWindow)
     auto plugin = instantiate();
     plugin->setControl (ParameterIDs::drive, 70.0f);
     EXPECT_GT (peak (runLv2 (*plugin)), 0.05f);
+    // Long enough for the plug-in's message thread to have run its timers.
     plugin->setControl (ParameterIDs::oversample4x, 0.0f);
-    EXPECT_TRUE (latencySettlesAt (*plugin, 0.0f));
+    for (int block = 0; block < 20; ++block)
+    {
+        runSilence (*plugin);
+        juce::Thread::sleep (10);
+    }
+    EXPECT_EQ (plugin->reportedLatency(), 0.0f);
 
     EXPECT_EQ (connectionsToTheDisplay(), before);
 }
@@ -719,6 +831,9 @@ TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
         { "program below the list", { programProperty (-1) }, true },
         { "program above the list", { programProperty (7) }, true },
         { "huge program index", { programProperty (1 << 30) }, true },
+        { "program as text", { StateProperty { programKey, atomString, { '2', 0 }, 0 } }, true },
+        { "a later format", { formatProperty (lv2::stateFormat + 1), programProperty (2) }, true },
+        { "format 0", { formatProperty (0), programProperty (2) }, true },
         { "no property at all", {}, true },
     };
 
@@ -726,12 +841,15 @@ TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
     {
         SCOPED_TRACE (c.what);
         auto plugin = instantiate();
-        ASSERT_EQ (plugin->restore ({ programProperty (5) }), stateSuccess);
+        Reference reference;
+        ASSERT_TRUE (plugin->loadPreset (presetUri (5)));
+        reference.processor.setCurrentProgram (5);
         runSilence (*plugin);
+        runSilence (reference);
         plugin->setControl (ParameterIDs::outputGain, -3.0f);
+        reference.setPlain (ParameterIDs::outputGain, -3.0f);
         runLv2 (*plugin);
-        const auto before = storedBlock (*plugin);
-        ASSERT_GT (before.getSize(), 0u);
+        runReference (reference);
 
         const auto status = plugin->restore (c.properties);
         if (c.refusedWithAnError)
@@ -739,9 +857,10 @@ TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
             EXPECT_NE (status, stateSuccess);
         }
 
-        EXPECT_EQ (storedBlock (*plugin), before);
-        EXPECT_GT (peak (runLv2 (*plugin)), 0.05f);
-        EXPECT_EQ (storedBlock (*plugin), before);
+        EXPECT_EQ (storedProgram (*plugin), 5);
+        const auto expected = runReference (reference);
+        EXPECT_GT (peak (expected), 0.05f);
+        EXPECT_LE (maximumDifference (runLv2 (*plugin), expected), 1.0e-6f);
     }
 }
 

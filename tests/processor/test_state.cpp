@@ -1,4 +1,5 @@
 #include "processor/OrvalisAudioProcessor.h"
+#include "processor/StateFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,10 @@ TEST (StateBlock, LayoutOfAFreshInstance)
 
     const auto doc = documentOf (block);
     EXPECT_EQ (doc.find ('\n'), std::string::npos);
-    EXPECT_EQ (doc.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OrvalisState selectedPreset=\"0\">", 0), 0u)
+    EXPECT_EQ (doc.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OrvalisState formatVersion=\"1\" "
+                          "selectedPreset=\"0\">",
+                          0),
+               0u)
         << doc;
 
     const auto xml = juce::parseXML (juce::String (doc));
@@ -173,7 +177,96 @@ TEST (StateBlock, RootNameIsMatchedIgnoringCaseAndSavedUnderItsOwnName)
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    EXPECT_NE (documentOf (saved).find ("<OrvalisState selectedPreset=\"3\">"), std::string::npos);
+    EXPECT_NE (documentOf (saved).find ("<OrvalisState formatVersion=\"1\" selectedPreset=\"3\">"), std::string::npos);
+}
+
+// The state is read without a processor, so its values must come out exactly
+// as the parameters themselves would hold them, or a restored block would not
+// read back as it was saved.
+TEST (StateBlock, ValuesReadAreThoseTheParametersHold)
+{
+    OrvalisAudioProcessor processor;
+    juce::Random random (7);
+    for (const auto& info : parameterTable)
+    {
+        auto* parameter = processor.parameters.getParameter (info.id);
+        const float span = info.range.end - info.range.start;
+        for (int i = 0; i < 20000; ++i)
+        {
+            const float stored = info.range.start - 0.1f * span + 1.2f * span * random.nextFloat();
+            ASSERT_EQ (legalPlainValue (info, stored), parameter->convertFrom0to1 (parameter->convertTo0to1 (stored)))
+                << info.id << " " << stored;
+        }
+    }
+}
+
+// A state written by a later version may hold more than this one knows:
+// new root attributes, new elements, parameters added since. What this
+// version knows loads, the rest is left out, and the next save is a state of
+// this version.
+TEST (StateBlock, NewerFormatLoadsTheValuesItKnows)
+{
+    const auto block = blockWithDocument (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OrvalisState formatVersion=\"7\" selectedPreset=\"4\" "
+        "comparing=\"B\"><PARAM id=\"drive\" value=\"0.61\" curve=\"2\"/><PARAM id=\"tilt\" value=\"0.3\"/>"
+        "<Slot name=\"B\"><PARAM id=\"h2\" value=\"0.1\"/></Slot><PARAM id=\"outputGain\" value=\"-2.5\"/>"
+        "<PARAM id=\"power\" value=\"0\"/></OrvalisState>");
+
+    StateContents contents;
+    ASSERT_TRUE (readStateBlock (block.getData(), block.getSize(), contents).wasOk());
+    EXPECT_EQ (contents.formatVersion, 7);
+    EXPECT_TRUE (contents.isNewerFormat());
+
+    OrvalisAudioProcessor processor;
+    setPlain (processor, "h2", 0.3f);
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    const auto p = processor.getParameterSnapshot();
+    EXPECT_EQ (processor.getCurrentProgram(), 4);
+    EXPECT_FLOAT_EQ (p.drive, 0.61f);
+    EXPECT_FLOAT_EQ (p.outputGainDb, -2.5f);
+    EXPECT_TRUE (p.bypassed);
+    EXPECT_FLOAT_EQ (p.h2, 0.85f) << "a value inside an unknown element is not this version's h2";
+    EXPECT_FLOAT_EQ (p.warmth, 0.35f) << "what the block leaves out takes its default";
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto document = documentOf (saved);
+    EXPECT_NE (document.find ("<OrvalisState formatVersion=\"1\" selectedPreset=\"4\">"), std::string::npos);
+    for (const char* left : { "comparing", "tilt", "Slot", "curve" })
+        EXPECT_EQ (document.find (left), std::string::npos) << left;
+}
+
+TEST (StateBlock, BlocksOfThisVersionSayNothingOfANewerOne)
+{
+    OrvalisAudioProcessor processor;
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    for (const auto& block :
+         { saved, blockWithDocument ("<OrvalisState><PARAM id=\"mix\" value=\"0.5\"/></OrvalisState>") })
+    {
+        StateContents contents;
+        ASSERT_TRUE (readStateBlock (block.getData(), block.getSize(), contents).wasOk());
+        EXPECT_EQ (contents.formatVersion, 1);
+        EXPECT_FALSE (contents.isNewerFormat());
+    }
+}
+
+// A version that is not a whole number from 1 up is damage, not a later
+// format: the block is refused.
+TEST (StateBlock, FormatVersionThatIsNoVersionIsRefused)
+{
+    for (const char* version : { "", "abc", "0", "-2", "1.5", "2x", "99999999999" })
+    {
+        OrvalisAudioProcessor processor;
+        processor.applyPreset (2);
+        const auto before = plainValues (processor);
+        const auto block = blockWithDocument (
+            std::string ("<OrvalisState formatVersion=\"") + version
+            + "\" selectedPreset=\"5\"><PARAM id=\"drive\" value=\"0.9\"/></OrvalisState>");
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (plainValues (processor), before) << version;
+        EXPECT_EQ (processor.getCurrentProgram(), 2) << version;
+    }
 }
 
 TEST (StateBlock, MissingPresetAttributeMeansPresetZero)
@@ -262,6 +355,33 @@ std::vector<RejectedBlock> rejectedBlocks()
     cases.push_back ({ "length with top bit", topBit });
 
     cases.push_back ({ "not xml", blockWithDocument ("this is not xml at all") });
+
+    // Damaged documents that a lenient parser reads in part: each is refused
+    // as a whole.
+    std::string deep = "<PARAM id=\"drive\" value=\"0.7\"/>";
+    for (int i = 0; i < 16; ++i)
+        deep = "<n>" + deep + "</n>";
+    deep = "<OrvalisState>" + deep + "</OrvalisState>";
+    const std::pair<const char*, std::string> damaged[] = {
+        { "cut in the root's tag", "<OrvalisState selectedPreset=\"3\"" },
+        { "root never closed", "<OrvalisState selectedPreset=\"3\"><PARAM id=\"drive\" value=\"0.7\"/>" },
+        { "wrong end tag", "<OrvalisState><PARAM id=\"drive\" value=\"0.7\"></PARAM2></OrvalisState>" },
+        { "more after the root", "<OrvalisState><PARAM id=\"drive\" value=\"0.7\"/></OrvalisState>junk" },
+        { "second root", "<OrvalisState/><OrvalisState><PARAM id=\"drive\" value=\"0.7\"/></OrvalisState>" },
+        { "document type", "<!DOCTYPE OrvalisState [<!ENTITY v \"0.7\">]><OrvalisState><PARAM id=\"drive\" "
+                           "value=\"&v;\"/></OrvalisState>" },
+        { "processing instruction", "<OrvalisState><?x?>a<PARAM id=\"drive\" value=\"0.7\"/></OrvalisState>" },
+        { "attribute twice", "<OrvalisState><PARAM id=\"drive\" value=\"0.7\" value=\"0.1\"/></OrvalisState>" },
+        { "unknown reference", "<OrvalisState><PARAM id=\"drive\" value=\"0.7&x;\"/></OrvalisState>" },
+        { "value without quotes", "<OrvalisState><PARAM id=\"drive\" value=0.7/></OrvalisState>" },
+        { "not UTF-8", "<OrvalisState><PARAM id=\"drive\" value=\"0.7\" a=\"\xff\"/></OrvalisState>" },
+        { "control character", "<OrvalisState><PARAM id=\"drive\" value=\"0.7\"/>\x01</OrvalisState>" },
+        { "nested deeper than 16", deep },
+        { "version not a number",
+          "<OrvalisState formatVersion=\"2.0\"><PARAM id=\"drive\" value=\"0.7\"/></OrvalisState>" },
+    };
+    for (const auto& [what, document] : damaged)
+        cases.push_back ({ what, blockWithDocument (document) });
     cases.push_back (
         { "other root", blockWithDocument (
                             "<SomethingElse selectedPreset=\"6\"><PARAM id=\"drive\" value=\"1\"/></SomethingElse>") });
@@ -280,6 +400,40 @@ TEST (StateBlock, RejectedInputsLeaveEverythingUnchanged)
         processor.setStateInformation (rejected.bytes.getData(), static_cast<int> (rejected.bytes.getSize()));
         EXPECT_EQ (plainValues (processor), before) << rejected.what << " " << rejected.bytes.getSize();
         EXPECT_EQ (processor.getCurrentProgram(), 2) << rejected.what;
+    }
+}
+
+// What well-formed XML allows and a hand-edited state may hold is read.
+TEST (StateBlock, WellFormedSpellingsAreRead)
+{
+    const auto nested = [] (int levels)
+    {
+        std::string elements;
+        for (int i = 0; i < levels; ++i)
+            elements = "<n>" + elements + "</n>";
+        return elements;
+    };
+    const std::pair<const char*, std::string> spellings[] = {
+        { "comments and text", "<!-- mine --><OrvalisState selectedPreset=\"3\"> <!-- x --> text &amp; more "
+                               "<PARAM id=\"drive\" value=\"0.7\"/></OrvalisState><!-- end -->" },
+        { "single quotes, spaces, CRLF", "<?xml version='1.0'?>\r\n<OrvalisState  selectedPreset = '3'\r\n>"
+                                         "<PARAM\tid='drive'  value = ' 0.7 ' /></OrvalisState>\r\n" },
+        { "byte order mark", "\xef\xbb\xbf<OrvalisState selectedPreset=\"3\"><PARAM id=\"drive\" value=\"0.7\"/>"
+                             "</OrvalisState>" },
+        { "character references", "<OrvalisState selectedPreset=\"&#51;\"><PARAM id=\"&#x64;rive\" "
+                                  "value=\"&#48;.7\"/></OrvalisState>" },
+        { "element with content", "<OrvalisState selectedPreset=\"3\"><PARAM id=\"drive\" value=\"0.7\"><![CDATA[ "
+                                  "<x> ]]><n/></PARAM></OrvalisState>" },
+        { "16 levels deep", "<OrvalisState selectedPreset=\"3\"><PARAM id=\"drive\" value=\"0.7\">" + nested (14)
+                                + "</PARAM></OrvalisState>" },
+    };
+    for (const auto& [what, document] : spellings)
+    {
+        OrvalisAudioProcessor processor;
+        const auto block = blockWithDocument (document);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (processor.getCurrentProgram(), 3) << what;
+        EXPECT_FLOAT_EQ (processor.getParameterSnapshot().drive, 0.7f) << what;
     }
 }
 

@@ -54,8 +54,8 @@ std::string problemsOfBlock (const juce::MemoryBlock& block, const std::vector<P
         problems.add ("root element " + xml->getTagName());
 
     const auto preset = xml->getStringAttribute ("selectedPreset");
-    if (xml->getNumAttributes() != 1 || preset.isEmpty() || ! preset.containsOnly ("0123456789")
-        || preset.getIntValue() >= numTubePresets)
+    if (xml->getNumAttributes() != 2 || xml->getStringAttribute ("formatVersion") != "1" || preset.isEmpty()
+        || ! preset.containsOnly ("0123456789") || preset.getIntValue() >= numTubePresets)
         problems.add ("root attributes " + juce::String (xml->getNumAttributes()) + ", selectedPreset '"
                       + preset.substring (0, 40) + "'");
 

@@ -24,7 +24,8 @@ std::vector<ParameterRange> parameterRangesOf (OrvalisAudioProcessor& processor)
 juce::MemoryBlock stateOf (juce::AudioProcessor& processor);
 
 // What is wrong with a saved state block, or an empty string: it must parse,
-// have the root "OrvalisState" with nothing but a "selectedPreset" of 0..6,
+// have the root "OrvalisState" with nothing but a "formatVersion" of 1 and a
+// "selectedPreset" of 0..6,
 // and exactly one PARAM per parameter, each with just an id and a finite
 // value inside the parameter's range.
 std::string problemsOfBlock (const juce::MemoryBlock& block, const std::vector<ParameterRange>& ranges);

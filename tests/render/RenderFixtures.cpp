@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <sstream>
 #include <stdlib.h>
 
@@ -140,10 +141,19 @@ void ToolTest::SetUp()
                        .toStdString();
     ASSERT_NE (::mkdtemp (pattern.data()), nullptr);
     folder = juce::File (juce::String::fromUTF8 (pattern.c_str()));
+
+    if (const char* dataHome = std::getenv ("XDG_DATA_HOME"))
+        dataHomeBefore = dataHome;
+    ::setenv ("XDG_DATA_HOME", dataFolder().getFullPathName().toRawUTF8(), 1);
 }
 
 void ToolTest::TearDown()
 {
+    if (dataHomeBefore)
+        ::setenv ("XDG_DATA_HOME", dataHomeBefore->c_str(), 1);
+    else
+        ::unsetenv ("XDG_DATA_HOME");
+
     for (const auto& [input, bytes] : guarded)
         EXPECT_TRUE (fileBytes (input) == bytes) << input.getFullPathName() << " was changed by the tool";
     folder.deleteRecursively();

@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct NameOfCase
 };
 
 // A fresh folder per test; each test's files live there and vanish after it.
+// The tool's data folder (XDG_DATA_HOME, where user presets live) is
+// dataFolder() inside it, made only when a test puts something there, so no
+// run ever reads the presets of whoever runs the tests.
 class ToolTest : public ::testing::Test
 {
 protected:
@@ -62,6 +66,7 @@ protected:
     void TearDown() override;
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::File dataFolder() const { return folder.getChildFile ("data"); }
     ToolResult run (const std::vector<std::string>& arguments, bool standardErrorIsTerminal = false) const;
 
     // Remembers the bytes of a file the tool may only read; TearDown checks
@@ -72,6 +77,7 @@ protected:
 
 private:
     std::vector<std::pair<juce::File, juce::MemoryBlock>> guarded;
+    std::optional<std::string> dataHomeBefore;
 };
 
 // A command line the tool must refuse: the message it prints and its exit code.

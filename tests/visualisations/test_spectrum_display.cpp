@@ -270,5 +270,21 @@ TEST_F (SpectrumDisplay, CachedPanelsFollowTheSettings)
     EXPECT_EQ (0, differing);
 }
 
+TEST_F (SpectrumDisplay, TheThdBadgeSaysItIsAnEstimateFromTheSettingsNotAMeasurement)
+{
+    const auto badge = display.getThdBadgeBounds();
+    ASSERT_FALSE (badge.isEmpty());
+    ASSERT_TRUE (display.getSpectrumPanelBounds().contains (badge));
+
+    const auto tip = display.getTooltipAt (badge.getCentre());
+    EXPECT_TRUE (tip.contains ("steady sine")) << tip;
+    EXPECT_TRUE (tip.contains ("not measured")) << tip;
+    EXPECT_TRUE (tip.contains ("%")) << tip;
+
+    // Only the badge explains itself; the plot and the curve panel carry no such tip.
+    EXPECT_TRUE (display.getTooltipAt (display.getSpectrumPanelBounds().getCentre()).isEmpty());
+    EXPECT_TRUE (display.getTooltipAt (display.getCurvePanelBounds().getCentre()).isEmpty());
+}
+
 } // namespace
 } // namespace orvalis

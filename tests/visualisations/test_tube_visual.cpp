@@ -236,7 +236,8 @@ TEST_F (TubeVisualTest, LayersFollowTheGlowLevel)
         EXPECT_EQ (c.bloom ? 1 : 0, countDraws (painting, tube.getScaledPicture (TubeVisualComponent::bloom), false));
         // Glowing, the bloom picture itself is drawn as its reflection in the shelf.
         EXPECT_EQ (c.glows ? 1 : 0, countDraws (painting, bloom, false));
-        EXPECT_EQ (c.halo ? 1 : 0, countDraws (painting, bloom, true));
+        // Driven hard, its scaled copy in the glow's colour is stretched into the halo.
+        EXPECT_EQ (c.halo ? 1 : 0, countDraws (painting, tube.getHaloPicture(), false));
         // ambient, core and socket glow, plus the hot core of the halo
         EXPECT_EQ ((c.glows ? 3 : 0) + (c.halo ? 1 : 0), countRadialFills (painting));
     }

@@ -3,6 +3,7 @@
 // are the module's own.
 // Usage: orvalis-lv2-turtle <bundle folder> <module file name>
 #include "engine/ParameterTable.h"
+#include "engine/PathTransitions.h"
 #include "engine/TubePresetTable.h"
 #include "lv2/Lv2Ports.h"
 
@@ -20,6 +21,8 @@ namespace
 using namespace orvalis;
 
 const std::string uri = ORVALIS_LV2_URI;
+const std::string description = "Gives a stereo signal the 2nd to 5th harmonics of a vacuum-tube stage, in the "
+                                "amounts set, at any input level.";
 
 // The shortest decimal that reads back as the same float, always with a point
 // ("38.0", "-12.0", "0.001").
@@ -78,26 +81,23 @@ const char* prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
                        "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
                        "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
+const std::string bankUri = uri + ":factory-bank";
+
 std::string presetUri (int program) { return uri + lv2::presetSuffix + std::to_string (program + 1); }
 
-// How a value reads, in the terms of the units extension: the same texts the
-// parameters give ("38%", "85", "0.0 dB").
-std::string unitOf (ValueText text)
+// The standard unit of a value, for hosts that print or convert it: the
+// percentages in percent, the trim in decibels. The harmonic amounts are
+// plain numbers from 0 to 100, as the parameters read; no unit says that.
+const char* unitOf (ValueText text)
 {
     switch (text)
     {
-        case ValueText::percent:
-            return "units:unit [ a units:Unit ; rdfs:label \"percent\" ; units:symbol \"%\" ; "
-                   "units:render \"%.0f%%\" ]";
+        case ValueText::percent: return "units:pc";
+        case ValueText::decibels: return "units:db";
         case ValueText::hundredths:
-            return "units:unit [ a units:Unit ; rdfs:label \"hundredths\" ; units:symbol \"\" ; "
-                   "units:render \"%.0f\" ]";
-        case ValueText::decibels:
-            return "units:unit [ a units:Unit ; rdfs:label \"decibels\" ; units:symbol \"dB\" ; "
-                   "units:render \"%.1f dB\" ]";
         case ValueText::onOff: break;
     }
-    return {};
+    return nullptr;
 }
 
 std::string controlPort (int index)
@@ -119,8 +119,10 @@ std::string controlPort (int index)
     else
     {
         const auto steps = static_cast<long> ((info.range.end - info.range.start) / info.range.interval + 0.5f) + 1;
-        port << "\t\tpprop:rangeSteps " << steps << " ;\n"
-             << "\t\t" << unitOf (info.text) << "\n";
+        port << "\t\tpprop:rangeSteps " << steps;
+        if (const auto* unit = unitOf (info.text))
+            port << " ;\n\t\tunits:unit " << unit;
+        port << "\n";
     }
     return port.str();
 }
@@ -144,9 +146,13 @@ void writeManifest (std::ostream& out, const std::string& binary)
     out << "<" << uri << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n";
     out << "<" << uri << lv2::uiSuffix << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << binary
         << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
+    // The factory presets form one bank, listed in the factory order.
+    out << "\n<" << bankUri << ">\n\ta pset:Bank ;\n\tlv2:appliesTo <" << uri
+        << "> ;\n\trdfs:label \"Factory Tubes\" .\n";
     for (int program = 0; program < numTubePresets; ++program)
-        out << "\n<" << presetUri (program) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << uri << "> ;\n\trdfs:label "
-            << quoted (tubePresetTable[(size_t)program].name) << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
+        out << "\n<" << presetUri (program) << ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" << uri << "> ;\n\tpset:bank <"
+            << bankUri << "> ;\n\trdfs:label " << quoted (tubePresetTable[(size_t)program].name)
+            << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
 }
 
 void writeDsp (std::ostream& out)
@@ -158,12 +164,30 @@ void writeDsp (std::ostream& out)
             << "Group ;\n\tlv2:symbol \"" << group << "_group_1\" ;\n\trdfs:label \""
             << (group[0] == 'i' ? "Input" : "Output") << "\" .\n\n";
 
-    out << "<" << uri << ">\n"
-        << "\ta lv2:Plugin , doap:Project ;\n"
+    // The keys of the plug-in's state, so a host or validator reading a
+    // preset or a saved state finds each defined.
+    out << "<" << uri << lv2::programSuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"program\" ;\n"
+        << "\trdfs:comment \"The tube preset last chosen, counted from 0 in the factory order.\" ;\n"
+        << "\trdfs:range xsd:int .\n\n";
+    out << "<" << uri << lv2::formatSuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"state format\" ;\n"
+        << "\trdfs:comment \"The format of the state: " << lv2::stateFormat
+        << " names the program beside the port values.\" ;\n"
+        << "\trdfs:range xsd:int .\n\n";
+    out << "<" << uri << lv2::stateSuffix << ">\n\ta rdf:Property ;\n\trdfs:label \"state string\" ;\n"
+        << "\trdfs:comment \"The whole parameter block as base64 text, as states of format 1 hold it.\" ;\n"
+        << "\trdfs:range xsd:string .\n\n";
+
+    out << "<" << uri
+        << ">\n"
+        // A tube stage colours a signal with harmonics: hosts file that
+        // under distortion, as the VST3's subcategory does.
+        << "\ta lv2:Plugin , lv2:DistortionPlugin , doap:Project ;\n"
         << "\tdoap:name " << quoted (ORVALIS_PRODUCT_NAME) << " ;\n"
+        << "\trdfs:comment " << quoted (description) << " ;\n"
+        << "\tdoap:license <" << ORVALIS_LICENSE_URI << "> ;\n"
         << "\tdoap:maintainer [ foaf:name " << quoted (ORVALIS_COMPANY_NAME) << " ] ;\n"
-        << "\tlv2:minorVersion " << ORVALIS_VERSION_MINOR << " ;\n"
-        << "\tlv2:microVersion " << ORVALIS_VERSION_PATCH << " ;\n"
+        << "\tlv2:minorVersion " << ORVALIS_LV2_MINOR_VERSION << " ;\n"
+        << "\tlv2:microVersion " << ORVALIS_LV2_MICRO_VERSION << " ;\n"
         << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufs:boundedBlockLength ;\n"
         << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
         << "\tlv2:extensionData state:interface ;\n"
@@ -184,6 +208,10 @@ void writeDsp (std::ostream& out)
                                 "\t\tlv2:symbol \"latency\" ;\n"
                                 "\t\tlv2:name \"Latency\" ;\n"
                                 "\t\tlv2:designation lv2:latency ;\n"
+                                "\t\tlv2:minimum 0 ;\n"
+                                "\t\tlv2:maximum "
+                              + std::to_string (oversamplerDelaySamples)
+                              + " ;\n"
                                 "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI ;\n"
                                 "\t\tunits:unit units:frame\n";
     const auto designatedSwitch = [] (std::uint32_t index, const char* symbol, const char* name, float defaultValue)

@@ -128,6 +128,11 @@ juce::Result parseCommandLine (const juce::StringArray& arguments, Options& opti
             options.mode = Mode::help;
             return juce::Result::ok();
         }
+        if (argument == "--version")
+        {
+            options.mode = Mode::version;
+            return juce::Result::ok();
+        }
 
         auto option = argument;
         juce::String value;

@@ -10,6 +10,7 @@ namespace orvalis::render
 enum class Mode
 {
     help,
+    version,
     render,
     batch,
     demo,

@@ -56,7 +56,10 @@ juce::Result measureAll (const Settings& settings, bool everyPreset, int blockSi
                                   {
         auto rowSettings = settings;
         if (everyPreset)
+        {
             rowSettings.preset = index;
+            rowSettings.userPreset.reset();
+        }
         return measureRow (rowSettings, blockSize, rows[static_cast<size_t> (index)]);
     });
 
@@ -235,13 +238,26 @@ int runTool (const juce::StringArray& arguments)
         std::fputs (helpText().toRawUTF8(), stdout);
         return 0;
     }
+    if (options.mode == Mode::version)
+    {
+        std::fputs (versionText().toRawUTF8(), stdout);
+        return 0;
+    }
 
     Settings settings;
     if (auto result = resolveSettings (options, settings); result.failed())
         return reportError (result, exitUsage);
     if (options.stateFile.isNotEmpty())
-        if (auto result = readStateFile (resolveArgumentPath (options.stateFile), settings.state); result.failed())
+    {
+        juce::String newerFormat;
+        if (auto result = readStateFile (resolveArgumentPath (options.stateFile), settings.state, newerFormat);
+            result.failed())
             return reportError (result, exitFailure);
+        if (newerFormat.isNotEmpty() && ! options.quiet)
+            printLine (stderr, "orvalis-render: note: " + newerFormat);
+    }
+    if (auto result = readUserPreset (settings); result.failed())
+        return reportError (result, exitFailure);
 
     switch (options.mode)
     {
@@ -250,7 +266,8 @@ int runTool (const juce::StringArray& arguments)
         case Mode::demo: return runDemo (options, settings);
         case Mode::measure: return runMeasure (options, settings);
         case Mode::saveStateOnly: return runSaveState (options, settings);
-        case Mode::help: break;
+        case Mode::help:
+        case Mode::version: break;
     }
     return 0;
 }

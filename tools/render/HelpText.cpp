@@ -73,7 +73,8 @@ juce::String helpText()
             "  An interrupt leaves the files already finished and no partial ones.\n"
             "\n"
             "Options:\n"
-            "  --preset N|NAME   apply a tube preset, by index or tube name (see below)\n"
+            "  --preset N|NAME   apply a tube preset by index or tube name, or one of your own\n"
+            "                    presets by its name (see below)\n"
             "  --set ID=VALUE    set one parameter in plain units (see below); repeatable,\n"
             "                    applied in order after the state and the preset\n"
             "  --state FILE      start from a saved state block (as written by --save-state or\n"
@@ -105,6 +106,7 @@ juce::String helpText()
             "                    --measure table for all presets\n"
             "  --quiet, -q       print nothing but errors and measurement tables\n"
             "  --help, -h        show this page\n"
+            "  --version         show the version and the licence\n"
             "\n"
             "  A progress bar (one for a whole batch) is drawn on standard error while\n"
             "  rendering, when it is a terminal.\n"
@@ -112,7 +114,14 @@ juce::String helpText()
             "Presets (--preset takes the index, the tube name or the full name, any case):\n"
          << presetLines()
          << "\n"
-            "Parameters (--set ID=VALUE):\n"
+            "  Your own presets, saved from the plug-in's window, are found by their name too\n"
+            "  (exactly, or in any case when only one has that name), in\n"
+            "  $XDG_DATA_HOME/"
+         << JucePlugin_Manufacturer "/" JucePlugin_Name "/Presets (default ~/.local/share/...).\n"
+                                    "  The factory presets' names and indices win: a user preset named like one of\n"
+                                    "  them is not found by that name.\n"
+                                    "\n"
+                                    "Parameters (--set ID=VALUE):\n"
          << parameterLines()
          << "\n"
             "Examples:\n"
@@ -126,6 +135,15 @@ juce::String helpText()
             "is wrong. Errors are one line on standard error (one per failed file, then a count,\n"
             "for --out-dir) and leave no output file behind.\n";
     return text;
+}
+
+juce::String versionText()
+{
+    return "orvalis-render " ORVALIS_VERSION "\n"
+           "Part of " JucePlugin_Name " by " JucePlugin_Manufacturer ".\n"
+           "License: " ORVALIS_LICENSE_SPDX "\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 } // namespace orvalis::render

@@ -9,4 +9,8 @@ namespace orvalis::render
 // the plug-in itself is built from, so they always match what the tool accepts.
 juce::String helpText();
 
+// The --version text, in the form manual-page generators read: the tool's name
+// and version on the first line, then the licence.
+juce::String versionText();
+
 } // namespace orvalis::render

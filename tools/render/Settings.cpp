@@ -6,6 +6,7 @@
 #include "processor/TubePresets.h"
 #include "processor/ValueTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -15,8 +16,6 @@ namespace orvalis::render
 
 namespace
 {
-const juce::String stateRootName { "OrvalisState" };
-
 juce::String knownParameterIds()
 {
     juce::StringArray ids;
@@ -134,7 +133,7 @@ juce::Result parseParameterChange (const ParameterAssignment& assignment, Parame
     return juce::Result::ok();
 }
 
-juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state)
+juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state, juce::String& newerFormat)
 {
     if (! file.existsAsFile())
         return juce::Result::fail ("state file not found: " + file.getFullPathName());
@@ -146,20 +145,64 @@ juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state)
         return invalid;
 
     // The processor silently ignores a block it cannot use; here that is an
-    // error, so the same acceptance test is made up front.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
-    if (xml == nullptr || ! xml->hasTagName (stateRootName) || ! juce::ValueTree::fromXml (*xml).isValid())
-        return invalid;
+    // error, so the processor's own reading is made up front.
+    StateContents contents;
+    if (auto result = readStateBlock (state.getData(), state.getSize(), contents); result.failed())
+        return juce::Result::fail (invalid.getErrorMessage() + " (" + result.getErrorMessage() + ")");
+
+    newerFormat.clear();
+    if (contents.isNewerFormat())
+        newerFormat = file.getFullPathName() + " was saved by a later version of Orvalis (state format "
+                      + juce::String (contents.formatVersion) + ", this version reads "
+                      + juce::String (stateFormatVersion) + "): the settings this version knows are used, the rest "
+                      + "is ignored";
     return juce::Result::ok();
+}
+
+const UserPresetEntry* findUserPreset (const std::vector<UserPresetEntry>& entries, const juce::String& text)
+{
+    const auto named = [&entries] (auto matches) -> const UserPresetEntry*
+    {
+        const auto found = std::find_if (entries.begin(), entries.end(),
+                                         [&] (const UserPresetEntry& entry) { return matches (entry.name); });
+        return found != entries.end() ? &*found : nullptr;
+    };
+    if (const auto* exact = named ([&text] (const juce::String& candidate) { return candidate == text; }))
+        return exact;
+    const auto sameIgnoringCase = [&text] (const juce::String& candidate) { return candidate.equalsIgnoreCase (text); };
+    const auto spellings = std::count_if (entries.begin(), entries.end(),
+                                          [&] (const UserPresetEntry& entry) { return sameIgnoringCase (entry.name); });
+    return spellings == 1 ? named (sameIgnoringCase) : nullptr;
 }
 
 juce::Result resolveSettings (const Options& options, Settings& settings)
 {
     settings = Settings {};
 
+    // The factory presets come first: a user preset with a factory preset's
+    // name is found only under another spelling.
     if (options.preset.isNotEmpty())
-        if (auto result = findPreset (options.preset, settings.preset); result.failed())
-            return result;
+    {
+        if (auto factory = findPreset (options.preset, settings.preset); factory.failed())
+        {
+            const UserPresets presets;
+            const auto entries = presets.list();
+            const auto* entry = findUserPreset (entries, options.preset.trim());
+            if (entry == nullptr)
+            {
+                juce::StringArray names;
+                for (const auto& other : entries)
+                    names.add (other.name);
+                return juce::Result::fail (factory.getErrorMessage() + ", and no user preset named '"
+                                           + options.preset.trim() + "' in " + presets.getFolder().getFullPathName()
+                                           + (names.isEmpty()
+                                                  ? juce::String (" (there are none)")
+                                                  : " (user presets: " + names.joinIntoString (", ") + ")"));
+            }
+
+            settings.userPresetName = entry->name;
+        }
+    }
 
     for (const auto& assignment : options.assignments)
     {
@@ -172,6 +215,17 @@ juce::Result resolveSettings (const Options& options, Settings& settings)
     return juce::Result::ok();
 }
 
+juce::Result readUserPreset (Settings& settings)
+{
+    if (settings.userPresetName.isEmpty())
+        return juce::Result::ok();
+    PresetSettings values;
+    if (auto result = UserPresets().load (settings.userPresetName, values); result.failed())
+        return result;
+    settings.userPreset = values;
+    return juce::Result::ok();
+}
+
 void applySettings (OrvalisAudioProcessor& processor, const Settings& settings)
 {
     if (! settings.state.isEmpty())
@@ -179,6 +233,16 @@ void applySettings (OrvalisAudioProcessor& processor, const Settings& settings)
 
     if (settings.preset >= 0)
         processor.setCurrentProgram (settings.preset);
+
+    // A user preset sets every parameter, and names the tube it was made on.
+    if (settings.userPreset)
+    {
+        for (std::size_t i = 0; i < settings.userPreset->values.size(); ++i)
+            if (auto* parameter = processor.parameters.getParameter (parameterTable[i].id))
+                changeParameterInGesture (*parameter, settings.userPreset->values[i]);
+        if (settings.userPreset->program >= 0)
+            processor.currentPreset.store (settings.userPreset->program);
+    }
 
     for (const auto& change : settings.changes)
         if (auto* parameter = processor.parameters.getParameter (change.id))
@@ -209,8 +273,10 @@ juce::Result checkStateTarget (const juce::File& target, const std::vector<juce:
 
 juce::String describeSettings (const Settings& settings)
 {
-    juce::String label = settings.preset >= 0 ? tubeName (settings.preset)
-                                              : (settings.state.isEmpty() ? "default" : "state");
+    juce::String label = settings.preset >= 0       ? tubeName (settings.preset)
+                         : settings.userPreset      ? settings.userPresetName
+                         : settings.state.isEmpty() ? "default"
+                                                    : "state";
     if (! settings.changes.empty())
         label << "*";
     return label;

@@ -4,6 +4,9 @@
 
 #include "engine/ParameterTable.h"
 #include "processor/OrvalisAudioProcessor.h"
+#include "processor/UserPresets.h"
+
+#include <optional>
 
 #include <vector>
 
@@ -23,16 +26,29 @@ struct Settings
 {
     juce::MemoryBlock state;
     int preset = -1;
+    // A user preset in place of a factory one: its name, and once read, its
+    // settings.
+    juce::String userPresetName;
+    std::optional<PresetSettings> userPreset;
     std::vector<ParameterChange> changes;
 };
 
 // Checks the preset and the --set values against the preset and parameter
-// tables. The state file is read separately.
+// tables and the names of the user's presets. The state file and the user
+// preset are read separately.
 juce::Result resolveSettings (const Options& options, Settings& settings);
+
+// Reads the user preset the settings name, if any; a file that is not a
+// usable preset is an error that says why.
+juce::Result readUserPreset (Settings& settings);
 
 // A preset by its index (0 to 6), tube name ("KT88"), file name ("kt88") or
 // full name, in any letter case.
 juce::Result findPreset (const juce::String& text, int& index);
+
+// The user preset of this name: exactly, or in other letter case when only
+// one has that name; null when there is none.
+const UserPresetEntry* findUserPreset (const std::vector<UserPresetEntry>& entries, const juce::String& text);
 
 juce::Result parseParameterChange (const ParameterAssignment& assignment, ParameterChange& change);
 
@@ -40,7 +56,9 @@ juce::Result parseParameterChange (const ParameterAssignment& assignment, Parame
 juce::String rangeText (const ParameterInfo& info);
 
 // Reads a saved state block and refuses anything the processor would ignore.
-juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state);
+// A block of a later format version is read all the same; `newerFormat` then
+// holds a note for the user about what it means.
+juce::Result readStateFile (const juce::File& file, juce::MemoryBlock& state, juce::String& newerFormat);
 
 // As a host would set up a new instance: restore the state, then change the
 // program, then move parameters, each move in its own gesture.

@@ -61,6 +61,8 @@ WindowRig::WindowRig()
 {
     processor.prepareToPlay (sampleRate, blockSize);
     editor = std::make_unique<OrvalisAudioProcessorEditor> (processor);
+    // At the layout's own size whatever size this user last chose, so every run paints the same window.
+    editor->setSize (OrvalisAudioProcessorEditor::windowWidth, OrvalisAudioProcessorEditor::windowHeight);
 }
 
 WindowRig::~WindowRig()

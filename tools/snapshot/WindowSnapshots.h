@@ -21,7 +21,7 @@ struct Scene
 
 const std::vector<Scene>& windowScenes();
 
-// A processor and its editor with audio flowing: a test tone runs through the
+// A processor and its editor (at the layout's own size) with audio flowing: a test tone runs through the
 // processor in 33 ms chunks, each followed by one tick of the editor's timer.
 class WindowRig
 {
