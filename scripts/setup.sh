@@ -23,6 +23,7 @@ test_packages=(
     ardour
     valgrind gdb
     python3 clang-format-14
+    crossbuild-essential-arm64 qemu-user
 )
 
 package_packages=(

@@ -139,12 +139,22 @@ constexpr std::uint64_t sse2Fingerprints[32] = {
     0x98028c131b3a10f1ull, 0xd7b7877c3bba1091ull, 0x34dca2dba85eca98ull, 0xd4f58b0fb693ab3aull, 0xef99d54485968017ull,
     0x88a9107f33907e47ull, 0x773aa2b5f39c2aaeull,
 };
+// The bits were recorded where the C library runs its fused multiply-add
+// forms of exp and pow, which the filter designs and gains use; an x86-64
+// processor without them may differ in a last bit there. Every 64-bit ARM
+// processor has them.
+bool libraryRunsFusedMultiplyAdds() noexcept
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return isSimdPathSupported (SimdPath::avx2);
+#else
+    return true;
+#endif
+}
+
 TEST (OutputFingerprint, EverySwitchCombinationGivesTheRecordedBitsOnTheBaseline)
 {
-    // The bits were recorded where the C library runs its fused multiply-add
-    // forms of exp and pow, which the filter designs and gains use; a processor
-    // without them may differ in a last bit there.
-    if (! isSimdPathSupported (SimdPath::avx2))
+    if (! libraryRunsFusedMultiplyAdds())
         GTEST_SKIP() << "the recorded bits assume a processor with fused multiply-add";
 
     std::string actual;
