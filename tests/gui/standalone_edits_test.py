@@ -11,15 +11,14 @@ Usage: standalone_edits_test.py <path to the standalone application>
 
 import glob
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from standalone_gui_test import (FADER_X, TRAVEL_BOTTOM, TRAVEL_TOP, WAIT_CAP, Failure, Standalone,  # noqa: E402
-                                 check, grip_row, start_display, stop_display, wait_for)
+from standalone_gui_test import (FADER_X, TRAVEL_BOTTOM, TRAVEL_TOP, WAIT_CAP, Standalone,  # noqa: E402
+                                 check, grip_row, run_sessions, wait_for)
 
 TUBE_CENTRE = (109, 327)
 PRESET_BOX = (479, 31)
@@ -138,29 +137,9 @@ def session_two(app_path, display, home, failures):
 
 
 def main():
-    app_path = sys.argv[1]
     home = tempfile.mkdtemp(prefix="orvalis-edits-")
     os.environ["XDG_DATA_HOME"] = os.path.join(home, "data")
-    xvfb = None
-    failures = []
-    try:
-        xvfb, display = start_display(1920, 1080)
-
-        session_one(app_path, display, home, failures)
-        session_two(app_path, display, home, failures)
-    except Failure as e:
-        failures.append(str(e))
-        print("FAIL " + str(e))
-    finally:
-        if xvfb is not None:
-            stop_display(xvfb)
-        shutil.rmtree(home, ignore_errors=True)
-
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return run_sessions(sys.argv[1], home, (1920, 1080), [session_one, session_two])
 
 
 if __name__ == "__main__":

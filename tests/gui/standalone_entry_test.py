@@ -10,16 +10,14 @@ Usage: standalone_entry_test.py <path to the standalone application>
 """
 
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from standalone_gui_test import (BORDER, FADER_X, LAYOUT_H, LAYOUT_W, Failure, Standalone, check,  # noqa: E402
-                                 header_rule_found, remembered_width, saved_parameters, start_display,
-                                 stop_display, wait_for)
+from standalone_gui_test import (BORDER, FADER_X, LAYOUT_H, LAYOUT_W, Standalone, check,  # noqa: E402
+                                 header_rule_found, remembered_width, run_sessions, saved_parameters,
+                                 wait_for)
 
 SCREEN_W, SCREEN_H = 1920, 1080
 OUTPUT_READOUT = (647, 540)  # the output knob's value, in layout coordinates
@@ -107,29 +105,9 @@ def session_remembered_too_big(app_path, display, home, failures):
 
 
 def main():
-    app_path = sys.argv[1]
     home = tempfile.mkdtemp(prefix="orvalis-gui-entry-")
     os.makedirs(os.path.join(home, ".config"), exist_ok=True)
-    xvfb = None
-    failures = []
-    try:
-        xvfb, display = start_display(SCREEN_W, SCREEN_H)
-
-        session_typing_and_corner(app_path, display, home, failures)
-        session_remembered_too_big(app_path, display, home, failures)
-    except Failure as e:
-        failures.append(str(e))
-        print("FAIL " + str(e))
-    finally:
-        if xvfb is not None:
-            stop_display(xvfb)
-        shutil.rmtree(home, ignore_errors=True)
-
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return run_sessions(sys.argv[1], home, (SCREEN_W, SCREEN_H), [session_typing_and_corner, session_remembered_too_big])
 
 
 if __name__ == "__main__":

@@ -369,16 +369,16 @@ def session_two(app_path, display, home, failures):
         app.kill()
 
 
-def main():
-    app_path = sys.argv[1]
-    home = tempfile.mkdtemp(prefix="orvalis-gui-")
+def run_sessions(app_path, home, screen, sessions):
+    """Runs the sessions one after another on one display of our own of the
+    given size, each called with (app_path, display, home, failures), then
+    removes the home folder. Returns the exit status."""
     xvfb = None
     failures = []
     try:
-        xvfb, display = start_display(2400, 1600)
-
-        session_one(app_path, display, home, failures)
-        session_two(app_path, display, home, failures)
+        xvfb, display = start_display(*screen)
+        for session in sessions:
+            session(app_path, display, home, failures)
     except Failure as e:
         failures.append(str(e))
         print("FAIL " + str(e))
@@ -392,6 +392,10 @@ def main():
         return 1
     print("all checks passed")
     return 0
+
+
+def main():
+    return run_sessions(sys.argv[1], tempfile.mkdtemp(prefix="orvalis-gui-"), (2400, 1600), [session_one, session_two])
 
 
 if __name__ == "__main__":
