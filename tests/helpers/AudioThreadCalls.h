@@ -2,7 +2,10 @@
 
 #include "AllocationCounter.h"
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace orvalis::test
 {
@@ -42,6 +45,25 @@ public:
 private:
     CountedScope counted;
 };
+
+// Runs the work on a thread of its own marked as the audio thread, while the
+// calling (message) thread keeps its loop going, as a host's would, through
+// pumpUntil (isDone).
+template <typename PumpUntil> void runOnAudioThread (const std::function<void()>& work, PumpUntil&& pumpUntil)
+{
+    std::atomic<bool> done { false };
+    std::thread audio (
+        [&]
+        {
+        {
+            const AudioThreadScope audioThread;
+            work();
+        }
+        done = true;
+    });
+    pumpUntil ([&] { return done.load(); });
+    audio.join();
+}
 
 // Totals since the last reset. Call while no audio thread scope is alive.
 void resetAudioThreadCalls();

@@ -13,14 +13,7 @@ work=$(mktemp -d)
 server=
 command=
 
-# The processes started under this one, deepest first.
-descendants() {
-    local child
-    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-        descendants "$child"
-        echo "$child"
-    done
-}
+. "$(dirname "$0")/process-tree.sh"
 
 cleanup() {
     # A child the command left running would hold the test's output open and

@@ -8,20 +8,13 @@ set -u
 limit="$1"
 shift
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/process-tree.sh"
 # The stacks take a few seconds per process: they start this long before the limit.
 margin=$((limit / 10 < 30 ? limit / 10 : 30))
 
 "$@" &
 command=$!
 trap 'kill -9 $command 2>/dev/null; exit 143' TERM INT
-
-descendants() {
-    local child
-    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
-        descendants "$child"
-        echo "$child"
-    done
-}
 
 started=$SECONDS
 while kill -0 "$command" 2>/dev/null && [ $((SECONDS - started)) -lt $((limit - margin)) ]; do

@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <iostream>
-#include <thread>
 
 namespace
 {
@@ -22,18 +20,7 @@ constexpr int blockSize = 512;
 
 void onAudioThreadWhileMessagesRun (const std::function<void()>& work)
 {
-    std::atomic<bool> done { false };
-    std::thread audio (
-        [&]
-        {
-        {
-            const AudioThreadScope audioThread;
-            work();
-        }
-        done = true;
-    });
-    pumpMessagesUntil ([&] { return done.load(); }, 60000);
-    audio.join();
+    runOnAudioThread (work, [] (const auto& isDone) { pumpMessagesUntil (isDone, 60000); });
 }
 
 // What the host's audio thread does in one pass: a new value for every

@@ -9,14 +9,12 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orvalis::test
@@ -115,18 +113,7 @@ TEST (RealTimeSafety, TheCounterSeesEveryWayToTheHeap)
 // (the message) thread keeps the message loop going, as a host's would.
 void onAudioThreadWhileMessagesRun (const std::function<void()>& work)
 {
-    std::atomic<bool> done { false };
-    std::thread audio (
-        [&]
-        {
-        {
-            const AudioThreadScope audioThread;
-            work();
-        }
-        done = true;
-    });
-    ProcessorDriver::pumpUntil ([&] { return done.load(); }, 60000);
-    audio.join();
+    runOnAudioThread (work, [] (const auto& isDone) { ProcessorDriver::pumpUntil (isDone, 60000); });
 }
 
 // A host's automation of every parameter, as the LV2 and VST3 wrappers set a
