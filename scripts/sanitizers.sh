@@ -62,7 +62,8 @@ quietly cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug \
     -DORVALIS_SANITIZE=address -DORVALIS_BUILD_BENCHMARKS=OFF
 quietly cmake --build build-asan -j "$jobs" --target orvalis_engine_tests orvalis_tests orvalis_reliability_tests \
     orvalis_lv2_lilv_tests orvalis_lv2_ui_tests
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The framework's one known self-overlapping copy is described in the file.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$PWD/tests/reliability/framework-edge-table.asan.supp"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run orvalis_engine_tests build-asan/tests/engine ./orvalis_engine_tests --gtest_brief=1
 run orvalis_tests build-asan/tests "${display[@]}" ./orvalis_tests --gtest_brief=1

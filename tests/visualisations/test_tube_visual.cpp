@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace orvalis
@@ -586,6 +587,40 @@ TEST_F (TubeVisualTest, CachedFramesFollowEveryChangeOfState)
             // most pixels by a level or two and the socket pool's sharp rim
             // by a few more; the flicker itself moves them by twenty.
             EXPECT_LE (largest, 8) << "at " << worst.toString();
+        }
+    }
+}
+
+TEST_F (TubeVisualTest, EveryTubePaintsAcrossItsGlowAtTheWindowsScales)
+{
+    // The glows are clipped to the frame's rounded outline, and the
+    // rasteriser meets different edge counts at different radii, so the glow
+    // is swept in twentieths for every tube (the sanitizer builds check the
+    // memory of each painting), plus 0.82, where the fifth tube's core glow
+    // fills the rasteriser's line at the window's size; the picture's middle
+    // is never left empty.
+    std::vector<float> glows { 0.82f };
+    for (int step = 0; step <= 23; ++step)
+        glows.push_back (static_cast<float> (step) * 0.05f);
+    for (const auto& [width, height, scale] :
+         { std::tuple { 190, 214, 1.0f }, std::tuple { 190, 214, 2.0f }, std::tuple { 133, 150, 1.5f } })
+    {
+        tube.setSize (width, height);
+        for (int index = 0; index < TubeVisualComponent::numTubes; ++index)
+        {
+            tube.tubeIndex = index;
+            for (const float glow : glows)
+            {
+                juce::Image image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (width) * scale),
+                                   juce::roundToInt (static_cast<float> (height) * scale), true);
+                {
+                    juce::Graphics g (image);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    tube.drawFrame (g, glow, 0.5f);
+                }
+                ASSERT_EQ (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2).getAlpha(), 255)
+                    << width << "x" << height << " at " << scale << ", tube " << index << ", glow " << glow;
+            }
         }
     }
 }
