@@ -23,7 +23,7 @@ void TubeEqStage::prepare (double rate, double smoothCoefficient, int numPairs)
     for (auto& f : filters)
         f.rumble.setCoefficients (rumble);
     clearFilters();
-    lastAmount = -1.0;
+    lastAmount = amountAtLastUpdate = -1.0;
 }
 
 void TubeEqStage::reset() noexcept { clearFilters(); }
@@ -46,7 +46,9 @@ void TubeEqStage::snapTo (double amount) noexcept
 
 void TubeEqStage::redesign (double amount, bool glide) noexcept
 {
-    if (std::abs (amount - lastAmount) < tubeEqMinimumAmount)
+    const bool resting = amount == amountAtLastUpdate;
+    amountAtLastUpdate = amount;
+    if (amount == lastAmount || (std::abs (amount - lastAmount) < tubeEqMinimumAmount && ! resting))
         return;
 
     lastAmount = amount;

@@ -50,9 +50,11 @@ public:
         if (rumbleMix != rumbleTarget || on != running)
             return false;
 
-        // A redesign due inside the span would start a glide.
+        // A redesign due inside the span would start a glide; an amount that
+        // differs from the last design at all gets one at the latest at the
+        // second update point.
         const int nextUpdate = (index + updateInterval - 1) / updateInterval * updateInterval;
-        return nextUpdate >= index + count || std::abs (amount - lastAmount) < tubeEqMinimumAmount;
+        return nextUpdate >= index + count || amount == lastAmount;
     }
 
     bool isOn() const noexcept { return running; }
@@ -86,7 +88,8 @@ private:
         BiquadPair rumble, lowShelf, highShelf;
     };
 
-    // A new design when the amount has moved far enough since the last one.
+    // A new design when the amount has moved far enough since the last one,
+    // or has come to rest anywhere else than on it.
     void redesign (double amount, bool glide) noexcept;
     bool move (double amount, double rumbleTarget) noexcept;
     void clearFilters() noexcept;
@@ -94,6 +97,11 @@ private:
     double sampleRate = 48000.0;
     double smoothCoeff = 0.01;
     double lastAmount = -1.0;
+    // The amount at the previous update point: an amount that has not moved
+    // since then has settled, and gets its own design even when it rests
+    // closer than the redesign step to the last one, so the shelves never
+    // stay where the glide happened to cross that step.
+    double amountAtLastUpdate = -1.0;
 
     // Each shelf design is reached over the samples until the next one.
     CoefficientGlide lowShelfGlide, highShelfGlide;

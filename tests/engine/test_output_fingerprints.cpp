@@ -128,16 +128,16 @@ std::uint64_t fingerprint (SimdPath path, int switches)
     return hash;
 }
 
-// Recorded when power off and mix 0 came to end on the delayed input itself;
-// index: switch combination.
+// Recorded when the tube EQ's shelves came to rest on the design of the
+// amount set after a glide; index: switch combination.
 constexpr std::uint64_t sse2Fingerprints[32] = {
     0x55ca03b9714fa4f7ull, 0x0ba4ebef283c5133ull, 0x688bcf33c387821dull, 0x5dfc529a1570e735ull, 0x02fac834ec17d18eull,
-    0x8de617c5a29b17f1ull, 0x01b0d0b0891ca6ceull, 0x0a252ef17c26754dull, 0xc4599d533c00c733ull, 0xa0f8d7d7d42eb21eull,
-    0xe39e0ea4219d06e6ull, 0xc51c2939243bbb24ull, 0x4d6d79b011db5393ull, 0xff85ed7a21ac84b7ull, 0xf57a3799fb935d78ull,
+    0x8de617c5a29b17f1ull, 0x01b0d0b0891ca6ceull, 0x0a252ef17c26754dull, 0x667e0a11caaa2df5ull, 0xa0f8d7d7d42eb21eull,
+    0xc59f193c5e22ae86ull, 0xc51c2939243bbb24ull, 0x71bfa8a6daf0a2f3ull, 0xff85ed7a21ac84b7ull, 0x0b635597a878b7b0ull,
     0x4387d6e0064c9512ull, 0x183e11628548af8cull, 0xb1830aef048f3c8aull, 0xe3999903afa31f4full, 0x19cb2fddb6d95039ull,
-    0xd1682c18909b135cull, 0x199c3119958be679ull, 0x29b5df696f854295ull, 0xe329a1f419085f89ull, 0x62edca6f39384642ull,
-    0x98028c131b3a10f1ull, 0xd7b7877c3bba1091ull, 0x34dca2dba85eca98ull, 0xd4f58b0fb693ab3aull, 0xef99d54485968017ull,
-    0x88a9107f33907e47ull, 0x773aa2b5f39c2aaeull,
+    0xd1682c18909b135cull, 0x199c3119958be679ull, 0x29b5df696f854295ull, 0xe329a1f419085f89ull, 0xa7d94fffffd73d55ull,
+    0x98028c131b3a10f1ull, 0xe06bdc595d765976ull, 0x34dca2dba85eca98ull, 0x294d4a48e2cf9eacull, 0xef99d54485968017ull,
+    0x33143c9b43c11a10ull, 0x773aa2b5f39c2aaeull,
 };
 // The bits were recorded where the C library runs its fused multiply-add
 // forms of exp and pow, which the filter designs and gains use; an x86-64

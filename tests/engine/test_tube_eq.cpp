@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvalis::test
 {
 namespace
@@ -129,6 +132,41 @@ INSTANTIATE_TEST_SUITE_P (Changes, EngineRumble,
                                              RumbleCase { 0.04f, 0.35f, 3.5 * 0.35 - 12.30, 0.15 },
                                              RumbleCase { 0.04f, 0.045f, 3.5 * 0.045, 0.02 },
                                              RumbleCase { 1.0f, 0.0f, 0.0, 1e-4 }));
+
+// However a change of warmth falls on the blocks and the EQ's update points,
+// once the glide is over the shelves rest on the design of the amount set, as
+// an engine that had that amount from the start has them: a render must not
+// depend on when in a block a preset or a gesture arrived.
+TEST (TubeEq, AfterAGlideTheShelvesRestOnTheAmountSet)
+{
+    auto p = neutralParameters();
+    p.tubeEq = true;
+    p.warmth = 0.25f;
+    const std::size_t length = 96000, tail = 24000;
+    auto in = makeNoise (0.3, length, 11);
+    const auto settled = processMono (p, in);
+
+    for (const int changeAt : { 0, 7, 300, 4100 })
+    {
+        p.warmth = 0.35f;
+        HarmonicEngine engine;
+        engine.setParameters (p);
+        engine.prepare (testRate, 1);
+        std::vector<std::vector<float>> before { std::vector<float> (in.begin(), in.begin() + changeAt) };
+        std::vector<std::vector<float>> after { std::vector<float> (in.begin() + changeAt, in.end()) };
+        runBlocks (engine, before, 512);
+        p.warmth = 0.25f;
+        engine.setParameters (p);
+        runBlocks (engine, after, 512);
+
+        double largest = 0.0;
+        for (std::size_t n = length - tail; n < length; ++n)
+            largest = std::max (largest,
+                                std::abs (static_cast<double> (after.front()[n - static_cast<std::size_t> (changeAt)])
+                                          - static_cast<double> (settled[n])));
+        EXPECT_LT (largest, 1e-7) << "warmth changed at sample " << changeAt;
+    }
+}
 
 } // namespace
 } // namespace orvalis::test
