@@ -41,7 +41,7 @@ public:
     juce::AudioProcessor& getEditedProcessor() override;
     juce::RangedAudioParameter* findParameter (const juce::String& id) override;
     EngineParameters getParameterSnapshot() const override;
-    LevelReadings getLevels() const override { return levels; }
+    LevelReadings getLevels() override { return levels; }
     int popAnalysisFrames (AnalysisFrame* destination, int maxFrames) override;
     double getAnalysisSampleRate() const override { return sampleRate; }
     int getChosenPreset() const override { return chosenPreset; }
