@@ -9,10 +9,11 @@ namespace orvalis
 
 // A stereo peak meter: two bars of segments over a caption, with marks at
 // 0, -6, -12, -24 and -48 dB beside the bars. Once a tick it follows the
-// latest peaks with the meters' ballistics; a line holds each bar's highest
-// recent peak and falls back to the bar 1.5 s after it was last reached; a
-// light under each bar comes on when its channel went over 0 dBFS and stays
-// on until the meter is clicked. It repaints only when what it draws changes.
+// highest peaks since the previous tick with the meters' ballistics; a line
+// holds each bar's highest recent peak and falls back to the bar 1.5 s after
+// it was last reached; a light under each bar comes on when its channel went
+// over 0 dBFS and stays on until the meter is clicked. It repaints only when
+// what it draws changes.
 class LevelMeter final : public juce::Component, public juce::SettableTooltipClient
 {
 public:
@@ -21,8 +22,8 @@ public:
     static constexpr double peakHoldMilliseconds = 1500.0;
     static constexpr std::array<float, 5> scaleMarksDb { 0.0f, -6.0f, -12.0f, -24.0f, -48.0f };
 
-    // The latest linear peaks of the two channels, at the time given (in
-    // milliseconds of any steady clock) or now.
+    // The highest linear peaks of the two channels since the previous call,
+    // at the time given (in milliseconds of any steady clock) or now.
     void follow (float leftPeak, float rightPeak);
     void follow (float leftPeak, float rightPeak, double nowMilliseconds);
 

@@ -9,7 +9,8 @@
 namespace orvalis
 {
 
-// The peak levels of the last block at the plug-in's input and output, per side.
+// The peak levels at the plug-in's input and output, per side, since the
+// previous reading.
 struct LevelReadings
 {
     float inputLeft = 0.0f, inputRight = 0.0f;
@@ -36,7 +37,12 @@ public:
     // Every parameter's plain value now.
     virtual EngineParameters getParameterSnapshot() const = 0;
 
-    virtual LevelReadings getLevels() const = 0;
+    // The highest peaks since the previous call, which starts them over: a
+    // short peak between two ticks still reaches the meters and clip lights.
+    // With nothing new since, the latest peaks again. There is one caller,
+    // which a second would take peaks from: the window's tick, or in an LV2
+    // instance (whose window runs apart) the notifications it sends.
+    virtual LevelReadings getLevels() = 0;
 
     // Takes up to maxFrames of the analysis stream; never blocks.
     virtual int popAnalysisFrames (AnalysisFrame* destination, int maxFrames) = 0;

@@ -35,4 +35,20 @@ float peakOfFiniteSamples (const float* samples, int numSamples) noexcept
     return result;
 }
 
+// Relaxed order is enough: each side reads and writes only this one value,
+// and a read-modify-write always sees the latest value written, so no peak
+// falls between a raise and a take.
+void PeakSinceRead::raise (float peak) noexcept
+{
+    float current = highest.load (std::memory_order_relaxed);
+    // A failed exchange reloads the current value. Only a take lowering it in
+    // between (or a spurious failure) makes it fail, so the loop ends after a
+    // try or two.
+    while (peak > current && ! highest.compare_exchange_weak (current, peak, std::memory_order_relaxed))
+    {
+    }
+}
+
+float PeakSinceRead::take() noexcept { return highest.exchange (0.0f, std::memory_order_relaxed); }
+
 } // namespace orvalis

@@ -27,6 +27,13 @@ float magnitudeOf (const juce::AudioBuffer<float>& buffer, int channel, int numS
 
     return peakOfFiniteSamples (buffer.getReadPointer (channel), numSamples);
 }
+
+// A block's peak, both as the last block's and towards the highest since the last read.
+void meterBlock (std::atomic<float>& lastBlock, PeakSinceRead& sinceRead, float peak) noexcept
+{
+    lastBlock.store (peak, std::memory_order_relaxed);
+    sinceRead.raise (peak);
+}
 } // namespace
 
 OrvalisAudioProcessor::OrvalisAudioProcessor()
@@ -90,11 +97,15 @@ juce::RangedAudioParameter* OrvalisAudioProcessor::findParameter (const juce::St
     return parameters.getParameter (id);
 }
 
-LevelReadings OrvalisAudioProcessor::getLevels() const
+// With no block since the previous read the last block's peaks come again,
+// so a window that ticks faster than the host's blocks arrive does not see
+// silence between them.
+LevelReadings OrvalisAudioProcessor::getLevels()
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
-    return { inputLevelLeft.load (relaxed), inputLevelRight.load (relaxed), outputLevelLeft.load (relaxed),
-             outputLevelRight.load (relaxed) };
+    const auto read = [] (PeakSinceRead& sinceRead, const std::atomic<float>& lastBlock)
+    { return std::max (sinceRead.take(), lastBlock.load (std::memory_order_relaxed)); };
+    return { read (inputPeakLeft, inputLevelLeft), read (inputPeakRight, inputLevelRight),
+             read (outputPeakLeft, outputLevelLeft), read (outputPeakRight, outputLevelRight) };
 }
 
 //==============================================================================
@@ -151,8 +162,8 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
         buffer.clear (channel, 0, numSamples);
 
     const float inLeft = magnitudeOf (buffer, 0, numSamples);
-    inputLevelLeft.store (inLeft, std::memory_order_relaxed);
-    inputLevelRight.store (numInputs <= 1 ? inLeft : magnitudeOf (buffer, 1, numSamples), std::memory_order_relaxed);
+    meterBlock (inputLevelLeft, inputPeakLeft, inLeft);
+    meterBlock (inputLevelRight, inputPeakRight, numInputs <= 1 ? inLeft : magnitudeOf (buffer, 1, numSamples));
 
     engine.setParameters (getParameterSnapshot());
 
@@ -180,8 +191,8 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
     }
 
     const float outLeft = magnitudeOf (buffer, 0, numSamples);
-    outputLevelLeft.store (outLeft, std::memory_order_relaxed);
-    outputLevelRight.store (numOutputs <= 1 ? outLeft : magnitudeOf (buffer, 1, numSamples), std::memory_order_relaxed);
+    meterBlock (outputLevelLeft, outputPeakLeft, outLeft);
+    meterBlock (outputLevelRight, outputPeakRight, numOutputs <= 1 ? outLeft : magnitudeOf (buffer, 1, numSamples));
 
     if (analysisWanted)
         pushAnalysisFrames (buffer, analysisWrite);

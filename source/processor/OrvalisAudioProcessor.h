@@ -6,6 +6,7 @@
 #include "../engine/ParameterTable.h"
 #include "EditorConnection.h"
 #include "HostBypass.h"
+#include "LevelMeters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -56,13 +57,14 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // The window's view of the processor. The snapshot and the levels are
-    // safe from any thread (atomic reads); the analysis stream has the
-    // message thread as its single consumer.
+    // The window's view of the processor. The snapshot is safe from any
+    // thread (atomic reads); the levels are too, for their one reader (the
+    // window's tick, or an LV2 instance's notifications); the analysis stream
+    // has the message thread as its single consumer.
     juce::AudioProcessor& getEditedProcessor() override { return *this; }
     juce::RangedAudioParameter* findParameter (const juce::String& id) override;
     EngineParameters getParameterSnapshot() const override;
-    LevelReadings getLevels() const override;
+    LevelReadings getLevels() override;
     int popAnalysisFrames (AnalysisFrame* destination, int maxFrames) override;
     double getAnalysisSampleRate() const override { return currentSampleRate.load(); }
     int getChosenPreset() const override { return currentPreset.load (std::memory_order_relaxed); }
@@ -100,12 +102,16 @@ public:
     std::atomic<double> currentSampleRate { 48000.0 };
 
 public:
+    // The last block's peaks.
     std::atomic<float> inputLevelLeft { 0.0f };
     std::atomic<float> inputLevelRight { 0.0f };
     std::atomic<float> outputLevelLeft { 0.0f };
     std::atomic<float> outputLevelRight { 0.0f };
 
 private:
+    // The highest peaks since getLevels last took them.
+    PeakSinceRead inputPeakLeft, inputPeakRight, outputPeakLeft, outputPeakRight;
+
     void timerCallback() override;
     void reportLatency (int latency);
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost);

@@ -176,6 +176,48 @@ TEST_F (Lv2Window, MetersAndSpectrumFollowTheToneWithoutTheInstance)
     }
 }
 
+// Pixels of an area in the meters' red, as a lit clip light draws it.
+int clipRedPixels (const Screenshot& shot, const ScreenArea& area)
+{
+    int red = 0;
+    for (int y = area.y; y < area.y + area.height && y < shot.height; ++y)
+        for (int x = area.x; x < area.x + area.width && x < shot.width; ++x)
+        {
+            const auto pixel = shot.pixels[(size_t)(y * shot.width + x)];
+            const int r = (int)(pixel >> 16) & 0xff, g = (int)(pixel >> 8) & 0xff, b = (int)pixel & 0xff;
+            red += r > 180 && g < 130 && b < 130 ? 1 : 0;
+        }
+    return red;
+}
+
+// One block over full scale among quieter ones, all between two of the
+// window's ticks, lights the input meter's clip lights; they stay lit until
+// the meter is clicked.
+TEST_F (Lv2Window, AClipInOneOfTheBlocksBetweenTwoTicksLatchesTheClipLight)
+{
+    // The input meter's caption strip, which holds its two clip lights.
+    const ScreenArea inputLights { 752, 534, 36, 14 };
+    openWindow();
+    host->pump (300);
+    ASSERT_EQ (clipRedPixels (host->capture(), inputLights), 0) << "lit before any clip";
+
+    // No idle call in between, so the window cannot tick among these blocks.
+    host->setToneLevel (1.5f);
+    host->runBlock();
+    host->setToneLevel (0.25f);
+    for (int b = 0; b < 4; ++b)
+        host->runBlock();
+    host->pump (300);
+    EXPECT_GT (clipRedPixels (host->capture(), inputLights), 20);
+
+    host->pump (2000);
+    EXPECT_GT (clipRedPixels (host->capture(), inputLights), 20) << "not latched";
+
+    host->click (770, 500);
+    host->pump (300);
+    EXPECT_EQ (clipRedPixels (host->capture(), inputLights), 0) << "still lit after a click on the meter";
+}
+
 struct ControlDrag
 {
     const char* name;

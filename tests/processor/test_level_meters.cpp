@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace orvalis::test
@@ -125,6 +128,87 @@ TEST (LevelMeters, ProcessorMetersReadTheFinitePeaksOfInputAndOutput)
     EXPECT_EQ (driver.processor.outputLevelLeft.load(), buffer.getMagnitude (0, 0, 512));
     EXPECT_EQ (driver.processor.outputLevelRight.load(), buffer.getMagnitude (1, 0, 512));
     EXPECT_GT (driver.processor.outputLevelLeft.load(), 0.05f);
+}
+
+TEST (PeakSinceRead, ATakeReturnsTheHighestRaisedSinceThePreviousTakeAndStartsOver)
+{
+    PeakSinceRead peak;
+    EXPECT_EQ (peak.take(), 0.0f) << "nothing raised yet";
+
+    for (const float p : { 0.3f, 1.2f, 0.4f, std::numeric_limits<float>::quiet_NaN() })
+        peak.raise (p);
+    EXPECT_EQ (peak.take(), 1.2f) << "the loudest, not the latest";
+    EXPECT_EQ (peak.take(), 0.0f) << "taken once only";
+
+    peak.raise (0.2f);
+    EXPECT_EQ (peak.take(), 0.2f) << "a quieter peak after a take is not held under the old one";
+}
+
+// The reader takes without pause on a thread of its own while this one
+// raises a loud peak and then, until the reader has taken twice more, only
+// quieter ones: each loud peak must come out of exactly one take.
+TEST (PeakSinceRead, EveryLoudPeakReachesTheReaderWhileBothSidesRun)
+{
+    PeakSinceRead peak;
+    constexpr int loudPeaks = 2000;
+    constexpr float loud = 2.0f, quiet = 0.5f;
+    std::atomic<int> takes { 0 };
+    std::atomic<bool> finished { false };
+    int loudTaken = 0;
+
+    const auto takeUntilFinished = [&]
+    {
+        while (! finished.load())
+        {
+            loudTaken += peak.take() == loud ? 1 : 0;
+            takes.fetch_add (1);
+        }
+    };
+    std::thread reader (takeUntilFinished);
+
+    for (int i = 0; i < loudPeaks; ++i)
+    {
+        peak.raise (loud);
+        // A take under way now may have begun before the raise; the one after it has not.
+        const int takesBefore = takes.load();
+        while (takes.load() < takesBefore + 2)
+            peak.raise (quiet);
+    }
+    finished = true;
+    reader.join();
+
+    EXPECT_EQ (loudTaken, loudPeaks);
+    EXPECT_LT (peak.take(), loud);
+}
+
+// A clip of one sample in a block between two reads of the levels is what
+// the next read shows, though a quieter block came after it; with no block
+// since, a read shows the last block's peaks again.
+TEST (LevelMeters, AOneSampleClipBetweenTwoReadsIsWhatTheNextReadShows)
+{
+    ProcessorDriver driver;
+    driver.processSine (512, 1000.0, 0.1f);
+    driver.processor.getLevels();
+
+    const auto before = driver.processSine (512, 1000.0, 0.1f);
+    juce::AudioBuffer<float> block (2, 512);
+    block.clear();
+    block.setSample (0, 200, -1.25f); // the left side's one sample over 0 dBFS
+    block.setSample (1, 10, 0.05f);
+    driver.processor.processBlock (block, driver.midi);
+    const float clippedOutputLeft = block.getMagnitude (0, 0, 512);
+    const auto quieter = driver.processSine (512, 1000.0, 0.1f);
+
+    const auto levels = driver.processor.getLevels();
+    EXPECT_EQ (levels.inputLeft, 1.25f);
+    EXPECT_FLOAT_EQ (levels.inputRight, 0.1f) << "the tone's peak: the right side had no clip";
+    EXPECT_EQ (levels.outputLeft,
+               std::max ({ before.getMagnitude (0, 0, 512), clippedOutputLeft, quieter.getMagnitude (0, 0, 512) }));
+
+    const auto again = driver.processor.getLevels();
+    EXPECT_EQ (again.inputLeft, driver.processor.inputLevelLeft.load());
+    EXPECT_LT (again.inputLeft, 0.11f);
+    EXPECT_EQ (again.outputLeft, quieter.getMagnitude (0, 0, 512));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "../../processor/TubePresets.h"
 #include "../Lv2Notifications.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvalis::lv2
@@ -19,6 +20,12 @@ constexpr size_t analysisCapacity = OrvalisAudioProcessor::analysisFifoCapacity;
 constexpr juce::uint32 sentProgramPatienceMilliseconds = 1000;
 
 const juce::String pluginUri { ORVALIS_LV2_URI };
+
+LevelReadings highestOf (const LevelReadings& a, const LevelReadings& b) noexcept
+{
+    return { std::max (a.inputLeft, b.inputLeft), std::max (a.inputRight, b.inputRight),
+             std::max (a.outputLeft, b.outputLeft), std::max (a.outputRight, b.outputRight) };
+}
 } // namespace
 
 // The framework's editor is the editor of a processor: this one holds the
@@ -114,7 +121,8 @@ void PortAtomConnection::takeNotification (const LV2_Atom& atom)
     {
         StatusBody status;
         std::memcpy (&status, body, sizeof status);
-        levels = { status.inputLeft, status.inputRight, status.outputLeft, status.outputRight };
+        latestLevels = { status.inputLeft, status.inputRight, status.outputLeft, status.outputRight };
+        highestLevels = highestOf (highestLevels, latestLevels);
         if (status.sampleRate > 0.0)
             sampleRate = status.sampleRate;
 
@@ -142,6 +150,15 @@ void PortAtomConnection::takeNotification (const LV2_Atom& atom)
             ++analysisCount;
         }
     }
+}
+
+LevelReadings PortAtomConnection::getLevels()
+{
+    // With no status since the last read the latest comes again, as the
+    // processor's own reading does.
+    const auto levels = highestOf (highestLevels, latestLevels);
+    highestLevels = {};
+    return levels;
 }
 
 int PortAtomConnection::popAnalysisFrames (AnalysisFrame* destination, int maxFrames)

@@ -41,7 +41,7 @@ public:
     juce::AudioProcessor& getEditedProcessor() override;
     juce::RangedAudioParameter* findParameter (const juce::String& id) override;
     EngineParameters getParameterSnapshot() const override;
-    LevelReadings getLevels() const override { return levels; }
+    LevelReadings getLevels() override;
     int popAnalysisFrames (AnalysisFrame* destination, int maxFrames) override;
     double getAnalysisSampleRate() const override { return sampleRate; }
     int getChosenPreset() const override { return chosenPreset; }
@@ -57,7 +57,10 @@ private:
     const LV2_URID statusType, analysisType;
     const ProgramSender sendProgram;
 
-    LevelReadings levels;
+    // The levels of the latest status, and the highest of every status since
+    // the window's last read: the plug-in sends a status every block, with the
+    // peaks since its previous one, and the window ticks once in several.
+    LevelReadings latestLevels, highestLevels;
     double sampleRate = 48000.0;
     int chosenPreset = 0;
     // A program the window sent, until the plug-in tells it back: the
