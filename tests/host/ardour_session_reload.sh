@@ -196,25 +196,27 @@ close_session ()
 if failures > 0 then os.exit (1) end
 EOF
 
-# One Ardour process. Ardour itself now and then crashes at the end of an
-# export, with or without any plug-in, so a run that ends by a signal (or
-# hangs) is run again from the same starting point; a Lua failure is not.
+# Ardour's own crashes: its runs are repeated, and whose crash it is decided.
+. "$(dirname "$0")/../helpers/ardour-crashes.sh"
+
+# One Ardour process, from the same starting point each time it runs.
+lua_attempt () # script scenario-dir scenario
+{
+    if [ "$1" = create.lua ]; then rm -rf "$2"; else rm -rf "$2/after"; fi
+    # An Ardour that ignores the end of its time limit is killed 10 s later.
+    "${ardour_env[@]}" timeout -k 10 120 ardour7-lua "$work/$1" "$work" "$2" "$3"
+}
+
+# A Lua failure is not run again; a run that ends by a signal or hangs is.
 run_lua () # script scenario-dir scenario
 {
-    local attempt status
-    for attempt in 1 2 3 4 5 6 7 8; do
-        if [ "$1" = create.lua ]; then rm -rf "$2"; else rm -rf "$2/after"; fi
-        # An Ardour that ignores the end of its time limit is killed 10 s later.
-        "${ardour_env[@]}" timeout -k 10 120 ardour7-lua "$work/$1" "$work" "$2" "$3" >"$work/log" 2>&1
-        status=$?
-        grep -E "^(saved|reloaded|audio|FAIL)|Error|lua:[0-9]+:" "$work/log"
-        if [ $status -ne 0 ] && [ $status -lt 124 ]; then
-            echo "$1 ended with status $status; the end of its log:"
-            tail -n 25 "$work/log"
-        fi
-        [ $status -lt 124 ] && return $status
-        echo "Ardour ended with status $status on attempt $attempt of $1"
-    done
+    local status=0
+    until_ardour_finishes "$work/log" lua_attempt "$@" || status=$?
+    grep -E "^(saved|reloaded|audio|FAIL)|Error|lua:[0-9]+:" "$work/log"
+    if [ $status -ne 0 ] && [ $status -lt 124 ]; then
+        echo "$1 ended with status $status; the end of its log:"
+        tail -n 25 "$work/log"
+    fi
     return $status
 }
 
@@ -226,6 +228,8 @@ run_scenario () # scenario
     run_lua reload.lua "$dir" "$1"
 }
 
+control_scenario() { ORVALIS_WITH_PLUGIN=0 run_scenario control; }
+
 failed=0
 undecided=0
 for scenario in program-then-edits edits-only edits-then-program; do
@@ -234,8 +238,8 @@ for scenario in program-then-edits edits-only edits-then-program; do
     status=$?
     if [ $status -ge 124 ]; then
         # The same session without the plug-in tells whose crash it is.
-        if ORVALIS_WITH_PLUGIN=0 run_scenario control; then
-            echo "FAIL: Ardour crashes with the plug-in but not without it"
+        if crashes_are_the_plugins control_scenario; then
+            echo "FAIL: Ardour crashes with the plug-in, and finishes the same session without it every time"
             failed=1
         else
             echo "Ardour crashes on this machine even without the plug-in: $scenario not decided"

@@ -43,21 +43,11 @@ display=(bash "$here/../helpers/run-on-own-display.sh")
 # later.
 limit=(timeout -k 10)
 
-# Ardour now and then crashes at the end of an export, with or without any
-# plug-in; a run that dies of a signal or hangs is tried again, a run that
-# fails is not.
+# Ardour's own crashes: its runs are repeated, and whose crash it is decided.
+. "$here/../helpers/ardour-crashes.sh"
 with_retries() {
-    local attempt status
-    for attempt in 1 2 3 4 5 6; do
-        status=0
-        "$@" >"$work/run.log" 2>&1 || status=$?
-        if [ "$status" -lt 124 ]; then
-            cat "$work/run.log"
-            return "$status"
-        fi
-        echo "Ardour ended with status $status (attempt $attempt), running again; its last words:"
-        grep -v '^$' "$work/run.log" | tail -n 3
-    done
+    local status=0
+    until_ardour_finishes "$work/run.log" "$@" || status=$?
     cat "$work/run.log"
     return "$status"
 }
@@ -235,19 +225,20 @@ reopen_session() {
     ardour "$work/reopen.lua" "$1" "$work/out/$2"
 }
 
-# Every step that Ardour itself fails to finish is decided by a session with
-# no plug-in at all: if that crashes as well, the machine's Ardour cannot
-# tell, and the test is skipped (77) rather than passed or failed.
-undecided() {
-    local status=0
+# A step that Ardour itself never finishes is decided by a session with no
+# plug-in at all: if Ardour crashes in that as well, the machine's Ardour
+# cannot tell, and the test is skipped (77) rather than passed or failed.
+control() {
     rm -rf "$work/control" "$work/out/control"
-    with_retries ardour "$work/control.lua" >/dev/null || status=$?
-    if [ "$status" -ge 124 ]; then
-        echo "Ardour crashes here even without the plug-in: not decided"
-        exit 77
+    until_ardour_finishes "$work/run.log" ardour "$work/control.lua"
+}
+undecided() {
+    if crashes_are_the_plugins control; then
+        echo "FAIL: Ardour crashes with the plug-in, and finishes the same export without it every time"
+        exit 1
     fi
-    echo "FAIL: Ardour crashes with the plug-in, not without it"
-    exit 1
+    echo "Ardour crashes here even without the plug-in: not decided"
+    exit 77
 }
 step() {
     local status=0
