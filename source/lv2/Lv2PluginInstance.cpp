@@ -150,6 +150,10 @@ void PluginInstance::takePortValues() noexcept
 
 void PluginInstance::run (std::uint32_t numSamples) noexcept
 {
+    // A host that runs the plug-in before activating it gets no sound out of
+    // it rather than writes into buffers not yet sized.
+    if (work[0].empty())
+        return;
     takePortValues();
     takeChoices();
 
