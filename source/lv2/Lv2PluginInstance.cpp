@@ -88,6 +88,9 @@ PluginInstance::PluginInstance (double rate, int blockSize, const LV2_URID_Map* 
       chosenProgramType (mapped (map, pluginUri + chosenProgramSuffix)),
       listeningType (mapped (map, pluginUri + listeningSuffix)), analysisFrames ((size_t)AudioCore::analysisCapacity)
 {
+    // A parameter starts at its default as it holds it: on its steps.
+    for (const auto& info : parameterTable)
+        setPlainValue (values, info, legalPlainValue (info, info.defaultValue));
     seenPortValues.fill (std::numeric_limits<float>::quiet_NaN());
     core.setParameters (values);
 }
