@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the direction of the product's dependencies from its #include lines:
-#   engine <- processor <- look <- visualisations <- editor <- tools and tests
-#   engine <- processor <- LV2 entry points
+#   engine <- audio core <- processor <- look <- visualisations <- editor <- tools and tests
+#   engine <- audio core <- processor <- LV2 entry points
 # A folder may include only itself and the folders listed for it; the engine
 # is plain C++ and includes no framework header at all. Tools and tests may
 # include anything. Lists every include that breaks a rule.
@@ -11,21 +11,20 @@ cd "$(dirname "$0")/.."
 # folder | the folders its files may include
 rules=(
     "source/engine|source/engine"
-    "source/processor|source/processor source/engine"
-    "source/style|source/style source/processor source/engine"
-    "source/visualisations|source/visualisations source/style source/processor source/engine"
-    "source/editor|source/editor source/visualisations source/style source/processor source/engine"
+    "source/audiocore|source/audiocore source/engine"
+    "source/processor|source/processor source/audiocore source/engine"
+    "source/style|source/style source/processor source/audiocore source/engine"
+    "source/visualisations|source/visualisations source/style source/processor source/audiocore source/engine"
+    "source/editor|source/editor source/visualisations source/style source/processor source/audiocore source/engine"
     # The LV2 entry points reach the window through the processor only.
-    "source/lv2|source/lv2 source/processor source/engine"
+    "source/lv2|source/lv2 source/processor source/audiocore source/engine"
 )
 
 # Includes that break a rule and are known, as "including file pattern|included file".
-exceptions=(
-    # none: every include follows the rules above
-)
+exceptions=()
 
 # Folders whose files may include no framework header.
-plain_cpp=(source/engine)
+plain_cpp=(source/engine source/audiocore)
 
 allowed_folders_of() {
     local file="$1" rule

@@ -5,7 +5,8 @@
 #      and state, and its window), in a Debug build so that the framework's
 #      leak detector is active too;
 #   2. ThreadSanitizer over the concurrency test;
-#   3. valgrind memcheck over the VST3 and LV2 host tests, for memory errors
+#   3. valgrind memcheck over the VST3 and LV2 host tests and the LV2 window
+#      tests (the window's own module beside the sound's), for memory errors
 #      and definite leaks.
 # Each gate prints its header, its cases and its time; any report fails.
 set -euo pipefail
@@ -85,11 +86,11 @@ run orvalis_reliability_tests.Concurrency build-tsan/tests/reliability setarch "
 unset TSAN_OPTIONS
 gate_done "ThreadSanitizer"
 
-gate "valgrind memcheck (the VST3 and LV2 modules in hosts)"
+gate "valgrind memcheck (the VST3 and LV2 modules and the LV2 window in hosts)"
 # The normal build directory, configured as scripts/build.sh does, so the
 # normal build afterwards reuses what is built here.
 quietly cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DORVALIS_BUILD_TESTS=ON -DORVALIS_BUILD_BENCHMARKS=ON
-quietly cmake --build "$build_dir" -j "$jobs" --target orvalis_host_tests orvalis_lv2_host_tests
+quietly cmake --build "$build_dir" -j "$jobs" --target orvalis_host_tests orvalis_lv2_host_tests orvalis_lv2_ui_tests
 memcheck=(valgrind --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite --error-exitcode=1)
 run orvalis_host_tests "$build_dir/tests/host" "${display[@]}" "${memcheck[@]}" \
     ./orvalis_host_tests_artefacts/Release/orvalis_host_tests --gtest_brief=1
@@ -98,6 +99,12 @@ run orvalis_lv2_host_tests "$build_dir/tests/lv2" "${display[@]}" "${memcheck[@]
     --suppressions="$PWD/tests/lv2/framework-lv2-hosting.supp" \
     ./orvalis_lv2_host_tests_artefacts/Release/orvalis_lv2_host_tests --gtest_brief=1
 grep -E 'definitely lost|ERROR SUMMARY' "$logs/orvalis_lv2_host_tests.log" | sed 's/^==[0-9]*== *//'
+# The window's module in the test's own X11 host, with the sound's module
+# beside it (about 90 s under memcheck).
+run orvalis_lv2_ui_tests "$build_dir/tests/lv2" "${display[@]}" "${memcheck[@]}" \
+    --suppressions="$PWD/tests/lv2/googletest-parameter-bytes.supp" \
+    ./orvalis_lv2_ui_tests --gtest_brief=1
+grep -E 'definitely lost|ERROR SUMMARY' "$logs/orvalis_lv2_ui_tests.log" | sed 's/^==[0-9]*== *//'
 gate_done "valgrind memcheck"
 
 printf '\n==== all reliability gates passed in %d s ====\n' $((SECONDS - started))

@@ -1,5 +1,7 @@
 #include "Lv2PluginInstance.h"
 
+#include <cstring>
+
 namespace
 {
 using orvalis::lv2::PluginInstance;

@@ -15,7 +15,9 @@
 namespace orvalis::lv2
 {
 
-// Each block on notify: the levels, the chosen program and the sample rate...
+// Each block on notify: the peak levels since the previous status (so a clip
+// between two notifications is never lost), the chosen program and the
+// sample rate...
 inline constexpr const char* statusSuffix = ":Status";
 struct StatusBody
 {

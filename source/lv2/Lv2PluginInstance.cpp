@@ -2,14 +2,19 @@
 #include "Lv2Features.h"
 #include "Lv2Notifications.h"
 
-#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include "../audiocore/ParameterSnapping.h"
+#include "../engine/TubePresetTable.h"
+#include "../processor/StateBlock.h"
+
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace orvalis::lv2
 {
@@ -51,12 +56,14 @@ int blockSizeFromOptions (const LV2_Options_Option* options, const LV2_URID_Map&
     return fallbackBlockSize;
 }
 
-LV2_URID mapped (const LV2_URID_Map* map, const juce::String& uri)
+LV2_URID mapped (const LV2_URID_Map* map, const std::string& uri)
 {
-    return map != nullptr ? map->map (map->handle, uri.toRawUTF8()) : 0;
+    return map != nullptr ? map->map (map->handle, uri.c_str()) : 0;
 }
 
-const juce::String pluginUri { ORVALIS_LV2_URI };
+const std::string pluginUri { ORVALIS_LV2_URI };
+
+bool isFactoryProgram (std::int32_t program) noexcept { return program >= 0 && program < numTubePresets; }
 } // namespace
 
 std::unique_ptr<PluginInstance> PluginInstance::create (double sampleRate, const LV2_Feature* const* features)
@@ -69,41 +76,24 @@ std::unique_ptr<PluginInstance> PluginInstance::create (double sampleRate, const
     const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
     const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
     const auto blockSize = map != nullptr ? blockSizeFromOptions (options, *map) : fallbackBlockSize;
-    std::unique_ptr<PluginInstance> instance (new PluginInstance (sampleRate, blockSize, map));
-
-    // Every port needs its parameter; a processor without one is not this product's.
-    if (instance->orvalisProcessor == nullptr)
-        return {};
-    for (const auto* parameter : instance->parameters)
-        if (parameter == nullptr)
-            return {};
-    return instance;
+    return std::unique_ptr<PluginInstance> (new PluginInstance (sampleRate, blockSize, map));
 }
 
 PluginInstance::PluginInstance (double rate, int blockSize, const LV2_URID_Map* map)
-    : processor (juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_LV2)),
-      orvalisProcessor (dynamic_cast<OrvalisAudioProcessor*> (processor.get())), sampleRate (rate),
-      maximumBlockSize (blockSize), stateKey (mapped (map, pluginUri + stateSuffix)),
+    : sampleRate (rate), maximumBlockSize (blockSize), stateKey (mapped (map, pluginUri + stateSuffix)),
       programKey (mapped (map, pluginUri + programSuffix)), formatKey (mapped (map, pluginUri + formatSuffix)),
       atomString (mapped (map, LV2_ATOM__String)), atomInt (mapped (map, LV2_ATOM__Int)),
       atomSequence (mapped (map, LV2_ATOM__Sequence)), statusType (mapped (map, pluginUri + statusSuffix)),
       analysisType (mapped (map, pluginUri + analysisSuffix)),
       chosenProgramType (mapped (map, pluginUri + chosenProgramSuffix)),
-      listeningType (mapped (map, pluginUri + listeningSuffix)),
-      analysisFrames ((size_t)OrvalisAudioProcessor::analysisFifoCapacity)
+      listeningType (mapped (map, pluginUri + listeningSuffix)), analysisFrames ((size_t)AudioCore::analysisCapacity)
 {
-    for (auto* parameter : processor->getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            for (int i = 0; i < numParameters; ++i)
-                if (ranged->getParameterID() == parameterTable[i].id)
-                    parameters[(size_t)i] = ranged;
-
+    // A parameter starts at its default as it holds it: on its steps.
+    for (const auto& info : parameterTable)
+        setPlainValue (values, info, legalPlainValue (info, info.defaultValue));
     seenPortValues.fill (std::numeric_limits<float>::quiet_NaN());
-
-    processor->setPlayConfigDetails (2, 2, sampleRate, maximumBlockSize);
+    core.setParameters (values);
 }
-
-PluginInstance::~PluginInstance() = default;
 
 void PluginInstance::connect (std::uint32_t port, void* data) noexcept
 {
@@ -117,29 +107,29 @@ void PluginInstance::connect (std::uint32_t port, void* data) noexcept
         latency = static_cast<float*> (data);
     else if (port == enabledPort)
         enabled = static_cast<const float*> (data);
-    else if (port == freeWheelingPort)
-        freeWheeling = static_cast<const float*> (data);
     else if (port == notifyPort)
         notify = static_cast<LV2_Atom_Sequence*> (data);
     else if (port == choicePort)
         choice = static_cast<const LV2_Atom_Sequence*> (data);
+    // The free-wheeling port changes nothing: the sound is the same in real
+    // time and faster.
 }
 
 void PluginInstance::activate()
 {
     // The values in the ports the host connected before activating (a
-    // restored session's) apply from the start, so the processor prepares its
-    // signal path and latency for them; what the ports hold at the first
-    // block applies there as always.
+    // restored session's) apply from the start, so the signal path and the
+    // bypass are prepared for them; what the ports hold at the first block
+    // applies there as always.
     takePortValues();
-    processor->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
-    processor->prepareToPlay (sampleRate, maximumBlockSize);
-    buffer.setSize (2, maximumBlockSize);
-    buffer.clear();
-    midi.ensureSize (16);
+    core.prepare (sampleRate, 2, maximumBlockSize);
+    core.setParameters (values);
+    for (auto& channel : work)
+        channel.assign ((size_t)maximumBlockSize, 0.0f);
+    levelsSinceNotify = {};
 }
 
-void PluginInstance::deactivate() { processor->releaseResources(); }
+void PluginInstance::deactivate() { core.reset(); }
 
 void PluginInstance::takePortValues() noexcept
 {
@@ -150,29 +140,25 @@ void PluginInstance::takePortValues() noexcept
             continue;
 
         const float value = *port;
-        // A value that is not a number never reaches the parameter; the
+        // A value that is not a number never reaches the engine; the
         // previous one stands.
         float clamped = 0.0f;
-        if (value == seenPortValues[(size_t)i] || ! clampedPortValue (parameterTable[i], value, clamped))
+        const auto& info = parameterTable[i];
+        if (value == seenPortValues[(size_t)i] || ! clampedPortValue (info, value, clamped))
             continue;
         seenPortValues[(size_t)i] = value;
-
-        auto& parameter = *parameters[(size_t)i];
-        parameter.setValueNotifyingHost (parameter.convertTo0to1 (plainValueOfPort (parameterTable[i], clamped)));
+        setPlainValue (values, info, legalPlainValue (info, plainValueOfPort (info, clamped)));
     }
 }
 
 void PluginInstance::run (std::uint32_t numSamples) noexcept
 {
+    // A host that runs the plug-in before activating it gets no sound out of
+    // it rather than writes into buffers not yet sized.
+    if (work[0].empty())
+        return;
     takePortValues();
     takeChoices();
-
-    const bool wantsNonRealtime = freeWheeling != nullptr && *freeWheeling > 0.5f;
-    if (wantsNonRealtime != nonRealtime)
-    {
-        nonRealtime = wantsNonRealtime;
-        processor->setNonRealtime (nonRealtime);
-    }
 
     for (std::uint32_t offset = 0; offset < numSamples;)
     {
@@ -183,7 +169,7 @@ void PluginInstance::run (std::uint32_t numSamples) noexcept
     }
 
     if (latency != nullptr)
-        *latency = static_cast<float> (orvalisProcessor->latencyOfLastBlock());
+        *latency = static_cast<float> (core.latencySamples());
     writeNotifications (numSamples);
 }
 
@@ -201,7 +187,8 @@ void PluginInstance::takeChoices() noexcept
         std::int32_t program = 0;
         std::memcpy (&program, &event + 1, sizeof program);
         // Only names the program: the window sets its values on the ports.
-        orvalisProcessor->markChosenPreset (program);
+        if (isFactoryProgram (program))
+            chosenProgram.store (program, std::memory_order_relaxed);
     });
 }
 
@@ -214,22 +201,22 @@ void PluginInstance::writeNotifications (std::uint32_t numSamples) noexcept
         return;
     SequenceWriter writer (notify, atomSequence);
 
-    const auto levels = orvalisProcessor->getLevels();
     StatusBody status;
-    status.inputLeft = levels.inputLeft;
-    status.inputRight = levels.inputRight;
-    status.outputLeft = levels.outputLeft;
-    status.outputRight = levels.outputRight;
-    status.program = orvalisProcessor->getChosenPreset();
+    status.inputLeft = levelsSinceNotify.inputLeft;
+    status.inputRight = levelsSinceNotify.inputRight;
+    status.outputLeft = levelsSinceNotify.outputLeft;
+    status.outputRight = levelsSinceNotify.outputRight;
+    status.program = chosenProgram.load (std::memory_order_relaxed);
     status.sampleRate = sampleRate;
-    writer.append (0, statusType, &status, sizeof status);
+    if (writer.append (0, statusType, &status, sizeof status))
+        levelsSinceNotify = {};
 
-    // While no window listens the frames stay in the processor's stream,
-    // which then fills and has the engine make no more.
+    // While no window listens the frames stay in the core's stream, which
+    // then fills and has the engine make no more.
     if (listeningSamplesLeft <= 0)
         return;
     listeningSamplesLeft -= numSamples;
-    const int frames = orvalisProcessor->popAnalysisFrames (analysisFrames.data(), (int)analysisFrames.size());
+    const int frames = core.popAnalysisFrames (analysisFrames.data(), (int)analysisFrames.size());
     const auto fitting = std::min<std::uint32_t> ((std::uint32_t)frames, writer.room() / sizeof (AnalysisFrame));
     if (fitting > 0)
         writer.append (numSamples > 0 ? numSamples - 1 : 0, analysisType, analysisFrames.data(),
@@ -238,28 +225,32 @@ void PluginInstance::writeNotifications (std::uint32_t numSamples) noexcept
 
 void PluginInstance::processPiece (std::uint32_t offset, int numSamples) noexcept
 {
-    // The host's buffers may be one and the same; the processor works on a
-    // copy of the input.
-    buffer.setSize (2, numSamples, false, false, true);
-    for (int channel = 0; channel < 2; ++channel)
+    float* channels[2] {};
+    for (size_t channel = 0; channel < 2; ++channel)
     {
-        if (const auto* input = audioInputs[(size_t)channel])
-            std::copy (input + offset, input + offset + numSamples, buffer.getWritePointer (channel));
+        channels[channel] = work[channel].data();
+        if (const auto* input = audioInputs[channel])
+            std::copy (input + offset, input + offset + numSamples, channels[channel]);
         else
-            buffer.clear (channel, 0, numSamples);
+            std::fill (channels[channel], channels[channel] + numSamples, 0.0f);
     }
 
     // The host's bypass: a port at 0 switches the plug-in off, anything else
-    // (or none connected) leaves it on.
-    if (enabled != nullptr && *enabled < 0.5f)
-        processor->processBlockBypassed (buffer, midi);
-    else
-        processor->processBlock (buffer, midi);
-    midi.clear();
+    // (or none connected) leaves it on. The dry path follows the latency the
+    // latency port tells for the values this piece runs with.
+    const bool bypassed = enabled != nullptr && *enabled < 0.5f;
+    core.setParameters (values);
+    const auto levels = core.process (channels, 2, numSamples, false, false, bypassed, core.latencySamples());
 
-    for (int channel = 0; channel < 2; ++channel)
-        if (auto* output = audioOutputs[(size_t)channel])
-            std::copy (buffer.getReadPointer (channel), buffer.getReadPointer (channel) + numSamples, output + offset);
+    auto& held = levelsSinceNotify;
+    held.inputLeft = std::max (held.inputLeft, levels.inputLeft);
+    held.inputRight = std::max (held.inputRight, levels.inputRight);
+    held.outputLeft = std::max (held.outputLeft, levels.outputLeft);
+    held.outputRight = std::max (held.outputRight, levels.outputRight);
+
+    for (size_t channel = 0; channel < 2; ++channel)
+        if (auto* output = audioOutputs[channel])
+            std::copy (channels[channel], channels[channel] + numSamples, output + offset);
 }
 
 LV2_State_Status PluginInstance::store (LV2_State_Store_Function storeFunction, LV2_State_Handle handle)
@@ -267,7 +258,7 @@ LV2_State_Status PluginInstance::store (LV2_State_Store_Function storeFunction, 
     if (programKey == 0)
         return LV2_STATE_ERR_NO_FEATURE;
     constexpr std::uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-    const std::int32_t format = stateFormat, program = processor->getCurrentProgram();
+    const std::int32_t format = stateFormat, program = chosenProgram.load (std::memory_order_relaxed);
     if (const auto status = storeFunction (handle, formatKey, &format, sizeof format, atomInt, flags);
         status != LV2_STATE_SUCCESS)
         return status;
@@ -310,12 +301,12 @@ LV2_State_Status PluginInstance::retrieveProgram (const void* data, std::size_t 
         return LV2_STATE_ERR_BAD_TYPE;
     std::int32_t program = 0;
     std::memcpy (&program, data, sizeof program);
-    if (program < 0 || program >= processor->getNumPrograms())
+    if (! isFactoryProgram (program))
         return LV2_STATE_ERR_UNKNOWN;
 
     // The ports carry the program's values; the state only names it, so the
     // window shows the tube it chose.
-    orvalisProcessor->currentPreset.store (program, std::memory_order_relaxed);
+    chosenProgram.store (program, std::memory_order_relaxed);
     seenPortValues.fill (std::numeric_limits<float>::quiet_NaN());
     return LV2_STATE_SUCCESS;
 }
@@ -329,9 +320,16 @@ LV2_State_Status PluginInstance::retrieveParameterBlock (const void* data, std::
     if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, (int)strnlen (text, size))) || block.isEmpty())
         return LV2_STATE_ERR_UNKNOWN;
 
-    // The processor refuses a block that is cut off, foreign or hostile as a
-    // whole, and keeps what it had.
-    processor->setStateInformation (block.getData(), (int)block.getSize());
+    // A block that is cut off, foreign or hostile is refused as a whole, and
+    // the values stay as they were. The values read are those the processor
+    // takes from the same block; a program that names no factory preset is
+    // the first.
+    StateContents contents;
+    if (readStateBlock (block.getData(), block.getSize(), contents).failed())
+        return LV2_STATE_ERR_UNKNOWN;
+    chosenProgram.store (std::max (contents.settings.program, 0), std::memory_order_relaxed);
+    for (int i = 0; i < numParameters; ++i)
+        setPlainValue (values, parameterTable[i], contents.settings.values[(size_t)i]);
 
     // Sessions of the bundle's first layout (an atom port, no control ports)
     // hold no port values, so their hosts leave each port at its default: a

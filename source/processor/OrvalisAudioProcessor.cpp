@@ -1,6 +1,5 @@
 #include "OrvalisAudioProcessor.h"
 
-#include "LevelMeters.h"
 #include "ParameterGesture.h"
 #include "TubePresets.h"
 
@@ -12,21 +11,10 @@ namespace orvalis
 
 namespace
 {
-constexpr int minimumScratchSize = 4096;
 constexpr int latencyPollIntervalMs = 15;
 // After this many polls without a change the latency is looked at less often.
 constexpr int quietPollsBeforeIdle = 70;
 constexpr int idleLatencyPollIntervalMs = 100;
-
-// The peak of what the engine sees: a NaN or infinite sample counts as 0,
-// as the engine replaces it, so a meter never shows a non-finite level.
-float magnitudeOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
-{
-    if (channel >= buffer.getNumChannels() || numSamples <= 0 || buffer.hasBeenCleared())
-        return 0.0f;
-
-    return peakOfFiniteSamples (buffer.getReadPointer (channel), numSamples);
-}
 
 // A block's peak, both as the last block's and towards the highest since the last read.
 void meterBlock (std::atomic<float>& lastBlock, PeakSinceRead& sinceRead, float peak) noexcept
@@ -45,7 +33,7 @@ OrvalisAudioProcessor::OrvalisAudioProcessor()
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = parameters.getRawParameterValue (parameterTable[i].id);
 
-    engine.setParameters (getParameterSnapshot());
+    core.setParameters (getParameterSnapshot());
 
     // Latency changes reach the host from the message thread, which follows
     // the oversampling parameter itself. Posting a message from the audio
@@ -108,30 +96,29 @@ LevelReadings OrvalisAudioProcessor::getLevels()
              read (outputPeakLeft, outputLevelLeft), read (outputPeakRight, outputLevelRight) };
 }
 
+void OrvalisAudioProcessor::storeLevels (const BlockLevels& levels) noexcept
+{
+    meterBlock (inputLevelLeft, inputPeakLeft, levels.inputLeft);
+    meterBlock (inputLevelRight, inputPeakRight, levels.inputRight);
+    meterBlock (outputLevelLeft, outputPeakLeft, levels.outputLeft);
+    meterBlock (outputLevelRight, outputPeakRight, levels.outputRight);
+}
+
+int OrvalisAudioProcessor::popAnalysisFrames (AnalysisFrame* destination, int maxFrames)
+{
+    return core.popAnalysisFrames (destination, maxFrames);
+}
+
 //==============================================================================
 void OrvalisAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentSampleRate.store (sampleRate);
-    const int numChannels = std::max (1, getTotalNumOutputChannels());
-    engine.prepare (sampleRate, numChannels);
-    engine.setParameters (getParameterSnapshot());
-
-    reportLatency (engine.getLatencySamples());
-
-    const int scratchSize = std::max (minimumScratchSize, maximumExpectedSamplesPerBlock);
-    for (auto& series : harmonicScratch)
-        series.assign (static_cast<size_t> (scratchSize), 0.0f);
-    hostBypass.prepare (numChannels, scratchSize, sampleRate);
-
-    analysisFifo.reset();
-    std::fill (analysisStore.begin(), analysisStore.end(), 0.0f);
+    core.prepare (sampleRate, getTotalNumOutputChannels(), maximumExpectedSamplesPerBlock);
+    core.setParameters (getParameterSnapshot());
+    reportLatency (core.latencySamples());
 }
 
-void OrvalisAudioProcessor::releaseResources()
-{
-    engine.reset();
-    hostBypass.reset();
-}
+void OrvalisAudioProcessor::releaseResources() { core.reset(); }
 
 void OrvalisAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -145,8 +132,6 @@ void OrvalisAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
 
 void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost)
 {
-    juce::ScopedNoDenormals noDenormals;
-
     if (valuesToAnnounce.load (std::memory_order_acquire))
     {
         const juce::SpinLock::ScopedTryLockType notRestoring (stateRestoreLock);
@@ -161,41 +146,13 @@ void OrvalisAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool
     for (int channel = numInputs; channel < numOutputs && channel < buffer.getNumChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    const float inLeft = magnitudeOf (buffer, 0, numSamples);
-    meterBlock (inputLevelLeft, inputPeakLeft, inLeft);
-    meterBlock (inputLevelRight, inputPeakRight, numInputs <= 1 ? inLeft : magnitudeOf (buffer, 1, numSamples));
+    core.setParameters (getParameterSnapshot());
 
-    engine.setParameters (getParameterSnapshot());
-
-    const auto analysisWrite = beginAnalysisWrite (numSamples);
-    const bool analysisWanted = analysisWrite.size1 + analysisWrite.size2 > 0;
-
-    // The engine runs even while the host bypasses the plug-in, so leaving
-    // the bypass blends into a signal that never stopped.
-    constexpr int maximumChannels = 8;
-    const int numChannels = std::min ({ numOutputs, buffer.getNumChannels(), maximumChannels });
+    const int numChannels = std::min ({ numOutputs, buffer.getNumChannels(), AudioCore::maximumChannels });
+    // The dry path follows the latency the host has been told.
     const int delay = reportedLatency.load (std::memory_order_relaxed);
-    // Blocks longer than prepared go in pieces the bypass can hold; before
-    // any preparation there is nothing to blend, so the block stays whole.
-    const int piece = hostBypass.capacity() > 0 ? hostBypass.capacity() : std::max (1, numSamples);
-    float* channels[maximumChannels] {};
-    for (int start = 0; start < numSamples; start += piece)
-    {
-        const int length = std::min (piece, numSamples - start);
-        for (int c = 0; c < numChannels; ++c)
-            channels[c] = buffer.getWritePointer (c, start);
-
-        hostBypass.capture (channels, numChannels, length);
-        engine.process (channels, numChannels, length, analysisWanted ? analysisWrite.series : nullptr);
-        hostBypass.render (channels, numChannels, length, bypassedByHost, delay);
-    }
-
-    const float outLeft = magnitudeOf (buffer, 0, numSamples);
-    meterBlock (outputLevelLeft, outputPeakLeft, outLeft);
-    meterBlock (outputLevelRight, outputPeakRight, numOutputs <= 1 ? outLeft : magnitudeOf (buffer, 1, numSamples));
-
-    if (analysisWanted)
-        pushAnalysisFrames (buffer, analysisWrite);
+    storeLevels (core.process (buffer.getArrayOfWritePointers(), numChannels, numSamples, numInputs <= 1,
+                               numOutputs <= 1, bypassedByHost, delay));
 }
 
 // A plug-in wrapper may hold parameter changes made off its message thread

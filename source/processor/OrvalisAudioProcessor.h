@@ -1,18 +1,16 @@
 #pragma once
 
+#include "../audiocore/AudioCore.h"
+#include "../audiocore/LevelMeters.h"
 #include "../engine/AnalysisFrame.h"
 #include "../engine/EngineParameters.h"
-#include "../engine/HarmonicEngine.h"
 #include "../engine/ParameterTable.h"
 #include "EditorConnection.h"
-#include "HostBypass.h"
-#include "LevelMeters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
-#include <vector>
 
 namespace orvalis
 {
@@ -20,7 +18,7 @@ namespace orvalis
 class OrvalisAudioProcessor final : public juce::AudioProcessor, public EditorConnection, private juce::Timer
 {
 public:
-    static constexpr int analysisFifoCapacity = 8192;
+    static constexpr int analysisFifoCapacity = AudioCore::analysisCapacity;
 
     OrvalisAudioProcessor();
     ~OrvalisAudioProcessor() override;
@@ -74,13 +72,12 @@ public:
 
     // Audio thread, after a block: the latency of the path the engine ran it
     // on, from the values that block gave the engine.
-    int latencyOfLastBlock() const { return engine.getLatencySamples(); }
+    int latencyOfLastBlock() const { return core.latencySamples(); }
 
     juce::AudioProcessorValueTreeState parameters;
 
 private:
-    HarmonicEngine engine;
-    HostBypass hostBypass;
+    AudioCore core;
     EditorMemory editorMemory;
     std::array<std::atomic<float>*, numParameters> rawValues {};
 
@@ -116,24 +113,7 @@ private:
     void reportLatency (int latency);
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypassedByHost);
     void announceValuesToHost();
-
-    // Where one block's analysis goes: the stream's free regions, and the five
-    // series the engine writes (nothing to write when both regions are empty).
-    struct AnalysisWrite
-    {
-        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-        bool intoStream = false;
-        float* series[5] {};
-    };
-    AnalysisWrite beginAnalysisWrite (int numSamples);
-    void pushAnalysisFrames (const juce::AudioBuffer<float>& buffer, const AnalysisWrite& write);
-    float* analysisSeries (int index) { return analysisStore.data() + index * analysisFifoCapacity; }
-
-    std::array<std::vector<float>, 5> harmonicScratch;
-    juce::AbstractFifo analysisFifo { analysisFifoCapacity };
-    // The stream's frames held series by series (output, fundamental, h2 to
-    // h5), so the engine can write its series into the stream itself.
-    std::vector<float> analysisStore = std::vector<float> (6 * analysisFifoCapacity);
+    void storeLevels (const BlockLevels& levels) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvalisAudioProcessor)
 };

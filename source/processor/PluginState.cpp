@@ -58,7 +58,7 @@ void OrvalisAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (parameter->getValue() != value)
             parameter->setValueNotifyingHost (value);
 
-    engine.setParameters (getParameterSnapshot());
+    core.setParameters (getParameterSnapshot());
     valuesToAnnounce.store (true, std::memory_order_release);
 }
 

@@ -1,60 +1,11 @@
 #pragma once
 
-#include "../engine/ParameterTable.h"
+#include "StateBlock.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <array>
-#include <cstddef>
-
 namespace orvalis
 {
-
-// The settings a state block holds, by value: the plain value of every
-// parameter in parameterTable order, and the chosen tube program (-1 for
-// none).
-struct PresetSettings
-{
-    std::array<float, static_cast<std::size_t> (numParameters)> values {};
-    int program = -1;
-
-    bool operator== (const PresetSettings& other) const noexcept
-    {
-        return values == other.values && program == other.program;
-    }
-    bool operator!= (const PresetSettings& other) const noexcept { return ! (*this == other); }
-};
-
-// The version of the state document this build writes, in the root's
-// "formatVersion". A document without one was written by 1.0.0 and is
-// version 1. A later version may add to the document; what this build does
-// not know in it is ignored.
-inline constexpr int stateFormatVersion = 1;
-
-inline const juce::Identifier stateRootType { "OrvalisState" };
-inline const juce::Identifier presetRootType { "OrvalisPreset" };
-
-struct StateContents
-{
-    PresetSettings settings;
-    int formatVersion = stateFormatVersion;
-
-    bool isNewerFormat() const noexcept { return formatVersion > stateFormatVersion; }
-};
-
-// Reads a state block as hosts store it: the framework's frame around the
-// document, whose root is "OrvalisState" in any letter case. It is read as
-// stored projects need: a parameter that is missing, or whose value is not a
-// finite number, takes its default; a value outside its range is brought into
-// it; a program that names no factory preset is -1. A block that is not a
-// complete state document is refused with the reason, and `out` is untouched.
-juce::Result readStateBlock (const void* data, std::size_t size, StateContents& out);
-
-// Reads a preset file's document, strictly: the root is "OrvalisPreset" and
-// every parameter is there exactly once as a number inside its range; no
-// value is made up. Anything else is refused with the reason, `out`
-// untouched.
-juce::Result readPresetDocument (const char* text, std::size_t length, StateContents& out);
 
 // How the values are written: as the parameter tree writes numbers (what
 // state blocks have always held), or with the digits the parameter's steps
@@ -71,9 +22,5 @@ enum class NumberText
 // per parameter in table order.
 juce::ValueTree createStateTree (const PresetSettings& settings, const juce::Identifier& rootType,
                                  NumberText numbers = NumberText::asParameterTree);
-
-// The value a parameter takes for a stored plain value: inside its range and
-// on its steps, exactly as the parameter itself would hold it.
-float legalPlainValue (const ParameterInfo& info, float plain);
 
 } // namespace orvalis

@@ -4,13 +4,17 @@
 # latency port, features, presets, window and ports; lv2bench runs it; and
 # lv2apply renders a 32-bit float file with control values the way
 # orvalis-render renders it with the same settings.
-# The module opens the framework's X connection (":0.0" when DISPLAY is unset)
-# although no window is shown, so the test runs on an X display of its own.
-# Usage: lilv_tools_scan.sh <folder holding Orvalis.lv2> <plug-in URI> <orvalis-render>
+# The sound's module holds nothing but sound: it links no X11, GL, image, font
+# or audio-file library, and lv2bench and lv2apply run it with no display on
+# their main thread alone (no message or timer thread). The test runs on an X
+# display of its own all the same, so that a module that reached for one
+# would not find the user's.
+# Usage: lilv_tools_scan.sh <folder holding Orvalis.lv2> <plug-in URI> <orvalis-render> <thread start counter>
 set -euo pipefail
 lv2_path="$1"
 uri="$2"
 render="$(realpath "$3")"
+thread_counter="$(realpath "$4")"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" LV2_PATH="$(realpath "$lv2_path")"
@@ -74,10 +78,38 @@ if grep -qE "^	Author (Email|Homepage):" <<<"$info"; then
     fail "lv2info shows an author e-mail or homepage the product does not have"
 fi
 
+# The DSP module's own libraries: none of a window's or of audio files.
+dsp_binary="$LV2_PATH/Orvalis.lv2/libOrvalis.so"
+libraries="$(ldd "$dsp_binary")"
+echo "ldd libOrvalis.so:"
+echo "$libraries"
+forbidden="$(grep -E 'lib(X[A-Za-z0-9]*|xcb[a-z0-9-]*|GL[A-Za-z]*|EGL|OpenGL|png[0-9]*|jpeg|freetype|fontconfig|FLAC|vorbis[a-z]*|ogg|asound|jack|curl)\.so' \
+    <<<"$libraries" || true)"
+[ -z "$forbidden" ] || fail "the DSP module links libraries that are no part of sound: $forbidden"
+
+# A host with no display runs it on its own thread alone: the preloaded
+# counter tells how many threads the whole process started.
+without_display() {
+    local report="$home/threads-$1"
+    shift
+    rm -f "$report"
+    env -u DISPLAY -u WAYLAND_DISPLAY LD_PRELOAD="$thread_counter" ORVALIS_THREAD_REPORT="$report" "$@"
+}
+started_threads() {
+    if [ -s "$home/threads-$1" ]; then
+        awk '{ sum += $1 } END { print sum }' "$home/threads-$1"
+    else
+        echo "no report"
+    fi
+}
+
 # lv2bench runs it on its own idea of a host and prints the seconds it took.
-bench="$("${limit[@]}" lv2bench -n 48000 "$uri" 2>&1)" || fail "lv2bench failed: $bench"
+bench="$(without_display lv2bench "${limit[@]}" lv2bench -n 48000 "$uri" 2>&1)" || fail "lv2bench failed: $bench"
 echo "lv2bench: $bench"
 grep -qE "^[0-9]+\.[0-9]+ +$uri$" <<<"$bench" || fail "lv2bench prints no time for $uri: $bench"
+threads="$(started_threads lv2bench)"
+echo "lv2bench started $threads threads besides its main thread"
+[ "$threads" = 0 ] || fail "lv2bench ran it with $threads threads besides its main thread"
 
 # lv2apply sets ports in port units (drive 80 is the plain 0.8 orvalis-render
 # takes) and keeps the input's format. orvalis-render removes the latency it
@@ -144,10 +176,14 @@ apply_case() {
         render_args+=(--set "$set")
     done
 
-    if ! out="$("${limit[@]}" lv2apply -i in.wav -o "lv2-$name.wav" "${control_args[@]}" "$uri" 2>&1)"; then
+    if ! out="$(without_display "lv2apply-$name" "${limit[@]}" lv2apply -i in.wav -o "lv2-$name.wav" \
+        "${control_args[@]}" "$uri" 2>&1)"; then
         fail "lv2apply cannot host it ($name): $out"
         return
     fi
+    local threads
+    threads="$(started_threads "lv2apply-$name")"
+    [ "$threads" = 0 ] || fail "lv2apply ran it with $threads threads besides its main thread ($name)"
     if ! out="$("${limit[@]}" "$render" "${render_args[@]}" --bits 32f in.wav "render-$name.wav" 2>&1)"; then
         fail "orvalis-render failed ($name): $out"
         return

@@ -296,8 +296,9 @@ TEST_F (Lv2JuceHost, LatencyIsFiveWithOversamplingAndZeroWithout)
 
     const auto latencyAfterBlocks = [&instance]
     {
-        // The latency is read from the plug-in's port after each block; the
-        // plug-in updates it from its own message thread.
+        // The latency is read from the plug-in's port after each block, which
+        // the plug-in writes at the end of the block; the framework's host
+        // reports it on its message thread.
         for (int attempt = 0; attempt < 400; ++attempt)
         {
             render (*instance, 1);

@@ -781,7 +781,8 @@ TEST (Lv2Lilv, OpensNoConnectionToTheDisplayWithoutAWindow)
     auto plugin = instantiate();
     plugin->setControl (ParameterIDs::drive, 70.0f);
     EXPECT_GT (peak (runLv2 (*plugin)), 0.05f);
-    // Long enough for the plug-in's message thread to have run its timers.
+    // Blocks some time apart, as a host runs them: anything the plug-in ran
+    // on a timer would have had its turn.
     plugin->setControl (ParameterIDs::oversample4x, 0.0f);
     for (int block = 0; block < 20; ++block)
     {
@@ -793,9 +794,8 @@ TEST (Lv2Lilv, OpensNoConnectionToTheDisplayWithoutAWindow)
     EXPECT_EQ (connectionsToTheDisplay(), before);
 }
 
-// A state that is cut off, foreign or hostile is refused as a whole: the
-// instance keeps exactly what it had, and goes on producing sound. What the
-// plug-in can tell apart without the processor it refuses with an error.
+// A state that is cut off, foreign or hostile is refused as a whole, with an
+// error: the instance keeps exactly what it had, and goes on producing sound.
 TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
 {
     Reference source;
@@ -819,25 +819,22 @@ TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
     {
         const char* what;
         std::vector<StateProperty> properties;
-        bool refusedWithAnError;
     };
     const Case cases[] = {
-        { "cut off in the middle", { stateStringProperty (base64 (validBytes, valid.getSize() / 2)) }, false },
-        { "cut off after the header", { stateStringProperty (base64 (validBytes, 8)) }, false },
-        { "foreign XML", { stateStringProperty (base64 (foreignXml.data(), foreignXml.size())) }, false },
-        { "deeply nested",
-          { stateStringProperty (base64 (hostileBlock.getData(), hostileBlock.getDataSize())) },
-          false },
-        { "not base64 at all", { stateStringProperty ("%%% this is no state %%%") }, true },
-        { "empty", { stateStringProperty ("") }, true },
-        { "wrong atom type", { stateStringProperty (base64 (validBytes, valid.getSize()), atomInt) }, true },
-        { "program below the list", { programProperty (-1) }, true },
-        { "program above the list", { programProperty (7) }, true },
-        { "huge program index", { programProperty (1 << 30) }, true },
-        { "program as text", { StateProperty { programKey, atomString, { '2', 0 }, 0 } }, true },
-        { "a later format", { formatProperty (lv2::stateFormat + 1), programProperty (2) }, true },
-        { "format 0", { formatProperty (0), programProperty (2) }, true },
-        { "no property at all", {}, true },
+        { "cut off in the middle", { stateStringProperty (base64 (validBytes, valid.getSize() / 2)) } },
+        { "cut off after the header", { stateStringProperty (base64 (validBytes, 8)) } },
+        { "foreign XML", { stateStringProperty (base64 (foreignXml.data(), foreignXml.size())) } },
+        { "deeply nested", { stateStringProperty (base64 (hostileBlock.getData(), hostileBlock.getDataSize())) } },
+        { "not base64 at all", { stateStringProperty ("%%% this is no state %%%") } },
+        { "empty", { stateStringProperty ("") } },
+        { "wrong atom type", { stateStringProperty (base64 (validBytes, valid.getSize()), atomInt) } },
+        { "program below the list", { programProperty (-1) } },
+        { "program above the list", { programProperty (7) } },
+        { "huge program index", { programProperty (1 << 30) } },
+        { "program as text", { StateProperty { programKey, atomString, { '2', 0 }, 0 } } },
+        { "a later format", { formatProperty (lv2::stateFormat + 1), programProperty (2) } },
+        { "format 0", { formatProperty (0), programProperty (2) } },
+        { "no property at all", {} },
     };
 
     for (const auto& c : cases)
@@ -854,11 +851,7 @@ TEST (Lv2Lilv, BadStateIsRefusedAndNothingIsLost)
         runLv2 (*plugin);
         runReference (reference);
 
-        const auto status = plugin->restore (c.properties);
-        if (c.refusedWithAnError)
-        {
-            EXPECT_NE (status, stateSuccess);
-        }
+        EXPECT_NE (plugin->restore (c.properties), stateSuccess);
 
         EXPECT_EQ (storedProgram (*plugin), 5);
         const auto expected = runReference (reference);

@@ -1,5 +1,5 @@
+#include "audiocore/LevelMeters.h"
 #include "helpers/juce/ProcessorDriver.h"
-#include "processor/LevelMeters.h"
 
 #include <gtest/gtest.h>
 

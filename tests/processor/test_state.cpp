@@ -180,7 +180,8 @@ TEST (StateBlock, RootNameIsMatchedIgnoringCaseAndSavedUnderItsOwnName)
     EXPECT_NE (documentOf (saved).find ("<OrvalisState formatVersion=\"1\" selectedPreset=\"3\">"), std::string::npos);
 }
 
-// The state is read without a processor, so its values must come out exactly
+// Saved states and the LV2 ports reach the engine without a parameter
+// object, so their values must come out exactly
 // as the parameters themselves would hold them, or a restored block would not
 // read back as it was saved.
 TEST (StateBlock, ValuesReadAreThoseTheParametersHold)
@@ -196,6 +197,17 @@ TEST (StateBlock, ValuesReadAreThoseTheParametersHold)
             const float stored = info.range.start - 0.1f * span + 1.2f * span * random.nextFloat();
             ASSERT_EQ (legalPlainValue (info, stored), parameter->convertFrom0to1 (parameter->convertTo0to1 (stored)))
                 << info.id << " " << stored;
+        }
+        // Halfway between two steps, and just either side, is where rounding
+        // differs first.
+        const int steps = static_cast<int> (std::round (span / info.range.interval));
+        for (int k = 0; k < steps; ++k)
+        {
+            const float half = info.range.start + (static_cast<float> (k) + 0.5f) * info.range.interval;
+            for (const float stored : { std::nextafter (half, -INFINITY), half, std::nextafter (half, INFINITY) })
+                ASSERT_EQ (legalPlainValue (info, stored),
+                           parameter->convertFrom0to1 (parameter->convertTo0to1 (stored)))
+                    << info.id << " " << stored;
         }
     }
 }
