@@ -144,6 +144,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (EditorConnection& c)
     shownLight = currentLight();
     const int width = sizeStore.loadWidth();
     setSize (width, windowSize::heightForWidth (width));
+    onScreenConstrainer.openedAt (width);
     constructed = true;
 
     startTimer (tickMilliseconds);
