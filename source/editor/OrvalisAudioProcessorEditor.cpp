@@ -129,12 +129,6 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (EditorConnection& c)
             button->setMenuParameter (parameter);
         }
 
-    // Tips never hide the figures of the faders and knobs.
-    for (auto& fader : harmonicFaders)
-        tooltipWindow.keepClearOf (fader.getValue());
-    for (auto* knob : ampKnobs())
-        tooltipWindow.keepClearOf (knob->getValue());
-
     // The read-outs show the values the window opens on, not only from the first tick.
     updateReadouts (connection.getParameterSnapshot());
 
@@ -150,6 +144,7 @@ OrvalisAudioProcessorEditor::OrvalisAudioProcessorEditor (EditorConnection& c)
     shownLight = currentLight();
     const int width = sizeStore.loadWidth();
     setSize (width, windowSize::heightForWidth (width));
+    onScreenConstrainer.openedAt (width);
     constructed = true;
 
     startTimer (tickMilliseconds);
@@ -297,7 +292,36 @@ void OrvalisAudioProcessorEditor::wake()
         startTimer (tickMilliseconds);
 }
 
-void OrvalisAudioProcessorEditor::mouseMove (const juce::MouseEvent&) { wake(); }
+void OrvalisAudioProcessorEditor::mouseMove (const juce::MouseEvent&)
+{
+    wake();
+    showTooltips();
+}
+
+void OrvalisAudioProcessorEditor::mouseEnter (const juce::MouseEvent&)
+{
+    wake();
+    showTooltips();
+}
+
+void OrvalisAudioProcessorEditor::mouseExit (const juce::MouseEvent& e)
+{
+    // Heard for every child too: only a pointer that left the whole window ends the tips.
+    if (! getLocalBounds().contains (getLocalPoint (nullptr, e.getScreenPosition())))
+        tooltipWindow.reset();
+}
+
+void OrvalisAudioProcessorEditor::showTooltips()
+{
+    if (tooltipWindow != nullptr)
+        return;
+    tooltipWindow = std::make_unique<ControlTooltipWindow> (*this);
+    // Tips never hide the figures of the faders and knobs.
+    for (auto& fader : harmonicFaders)
+        tooltipWindow->keepClearOf (fader.getValue());
+    for (auto* knob : ampKnobs())
+        tooltipWindow->keepClearOf (knob->getValue());
+}
 void OrvalisAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) { wake(); }
 void OrvalisAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) { wake(); }
 

@@ -71,8 +71,14 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    // The tooltip window, only while the pointer is over the window: all it
+    // does is poll the pointer, and outside there is nothing to show.
+    ControlTooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
     // Whether the tick runs at its idle rate now.
     bool isIdle() const noexcept { return getTimerInterval() == idleTickMilliseconds; }
@@ -112,6 +118,7 @@ private:
     bool refreshControls();
     // Back to the full tick rate after being idle.
     void wake();
+    void showTooltips();
 
     // What the window light is drawn from: the tube's steady glow in steps
     // finer than one alpha step of the brightest glow, and its colour.
@@ -202,7 +209,7 @@ private:
     // What moved since the last tick, gathered while it runs.
     bool somethingMoved = false;
 
-    ControlTooltipWindow tooltipWindow { *this };
+    std::unique_ptr<ControlTooltipWindow> tooltipWindow;
     KeyboardEntry keyboardEntry { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvalisAudioProcessorEditor)

@@ -69,18 +69,51 @@ void OnScreenConstrainer::watchWindow()
     fitWhenFirstShown();
 }
 
+void OnScreenConstrainer::openedAt (int width) { openingWidth = width; }
+
 void OnScreenConstrainer::fitWhenFirstShown()
 {
-    // Only the standalone application's own window: in a plug-in the host owns
-    // the window and its size. Only once: a window the user later moves partly
-    // off the display keeps its size.
-    if (fittedOnScreen || ! juce::JUCEApplicationBase::isStandaloneApp() || window == nullptr || ! window->isOnDesktop()
-        || ! window->isShowing())
+    // Only once: a window the user later moves partly off the display keeps its size.
+    if (fittedOnScreen || window == nullptr || ! window->isOnDesktop() || ! window->isShowing())
         return;
     fittedOnScreen = true;
-    const int widest = largestWidthHere();
-    if (editor.getWidth() > widest)
-        editor.setSize (widest, windowSize::heightForWidth (widest));
+
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+    {
+        // The standalone application's own window fits from where it opened.
+        const int widest = largestWidthHere();
+        if (editor.getWidth() > widest)
+            editor.setSize (widest, windowSize::heightForWidth (widest));
+        return;
+    }
+
+    // In a plug-in the host owns the window and places it: once the host has
+    // shown it, the size the editor opened at (the remembered one) is reduced
+    // to fit the display's usable area. A size the host has asked for by
+    // then is the host's choice and stays.
+    juce::Component::SafePointer<juce::Component> safeEditor (&editor);
+    juce::MessageManager::callAsync (
+        [this, safeEditor]
+        {
+        if (safeEditor == nullptr || editor.getWidth() != openingWidth)
+            return;
+        const int widest = largestWidthOnDisplay();
+        if (editor.getWidth() > widest)
+            editor.setSize (widest, windowSize::heightForWidth (widest));
+    });
+}
+
+int OnScreenConstrainer::largestWidthOnDisplay() const
+{
+    const int largest = windowSize::widthForScale (windowSize::maxScale);
+    auto* top = editor.getTopLevelComponent();
+    if (top == nullptr || ! top->isOnDesktop())
+        return largest;
+    const auto editorArea = editor.getScreenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (editorArea);
+    if (display == nullptr)
+        return largest;
+    return windowSize::largestFittingWidth (display->userArea, {});
 }
 
 int OnScreenConstrainer::largestWidthHere (bool growingUpwards, bool growingLeftwards) const

@@ -33,9 +33,10 @@ int largestFittingWidth (juce::Rectangle<int> area, juce::BorderSize<int> frame)
 // that its window (host frame or the standalone's included) reaches past the
 // usable area of the display it is on: a pointer drag of the corner or of the
 // window's frame grows it only as far as there is room from its fixed corner
-// to the display's edges, and the standalone's window, when it first shows
-// too big for where it opened, is reduced to fit. A size a host asks for is
-// taken as it is.
+// to the display's edges. A window that first shows too big is reduced to
+// fit: the standalone's for where it opened, a plug-in's for its display
+// once the host has shown it, unless the host has sized it by then. A size a
+// host asks for is taken as it is.
 class OnScreenConstrainer final : public juce::ComponentBoundsConstrainer, private juce::ComponentListener
 {
 public:
@@ -45,6 +46,9 @@ public:
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                       bool isStretchingBottom, bool isStretchingRight) override;
+
+    // The width the editor opened at, of its own choice (the remembered one).
+    void openedAt (int width);
 
     // The largest width the editor can take where its window is now, growing
     // away from its top or left edge as given; the layout's largest while it
@@ -62,10 +66,13 @@ private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void watchWindow();
     void fitWhenFirstShown();
+    // The largest width whose editor fits the usable area of the display it is on, wherever it is placed there.
+    int largestWidthOnDisplay() const;
 
     juce::Component& editor;
     juce::Component::SafePointer<juce::Component> window;
     bool fittedOnScreen = false;
+    int openingWidth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnScreenConstrainer)
 };

@@ -291,6 +291,81 @@ void TubeVisualComponent::drawHalo (juce::Graphics& g, juce::Rectangle<float> pi
     g.drawImageTransformed (tintedHalo.image, stretch);
 }
 
+TubeVisualComponent::Geometry TubeVisualComponent::geometry() const
+{
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    const auto& art = tubeArtTable[static_cast<size_t> (juce::jlimit (0, numTubes - 1, tubeIndex))];
+
+    // The picture keeps its aspect and a minimum height, standing 34 pixels
+    // above the bottom so the base sits on the shelf.
+    Geometry result;
+    result.titleHeight = juce::jmin (juce::jmax (h - 12.0f, 0.0f), 14.0f);
+    const float heightBudget = juce::jmax (h - 40.0f - result.titleHeight, 40.0f);
+    const bool widthLimited = heightBudget * pictureAspect > w - 10.0f;
+    const float iw = widthLimited ? w - 10.0f : heightBudget * pictureAspect;
+    const float ih = widthLimited ? (w - 10.0f) / pictureAspect : heightBudget;
+    result.picture = { w * 0.5f - iw * 0.5f, h - 34.0f - ih, iw, ih };
+    result.glowCentre = { result.picture.getX() + iw * art.glowX, result.picture.getY() + ih * art.glowY };
+    return result;
+}
+
+GlowBackdrop TubeVisualComponent::getBackdrop (float glowLevel, float oddShare) const
+{
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    const float raw = juce::jlimit (0.0f, 1.15f, glowLevel);
+    const float level = juce::jlimit (0.0f, 1.0f, raw);
+    const auto& art = tubeArtTable[static_cast<size_t> (juce::jlimit (0, numTubes - 1, tubeIndex))];
+    const auto glowColour = palette::glowColour (oddShare);
+    const auto coreColour = glowColour.interpolatedWith (juce::Colour (coreWhite), 0.55f);
+    const auto [picture, centre, titleHeight] = geometry();
+    const float iw = picture.getWidth();
+
+    GlowBackdrop backdrop;
+    backdrop.background = { 0.0f, h, juce::Colour (backgroundTop), juce::Colour (backgroundBottom) };
+    if (raw > 0.02f)
+    {
+        // The ambient glow reaches its end towards the lower right, so it spreads over the whole frame.
+        const float ambientRadius = juce::jmax (w, h) * (0.58f + 0.36f * level);
+        backdrop.addGlow ({ centre, ambientRadius * std::hypot (1.0f, 0.85f), glowColour.withAlpha (0.46f * level) });
+        backdrop.addGlow ({ centre, iw * (0.48f + 0.25f * level) * juce::MathConstants<float>::sqrt2,
+                            coreColour.withAlpha (0.38f * level) });
+        if (art.beamGlow && level > 0.32f)
+            backdrop.addGlow ({ picture.getCentre(), 0.65f * iw,
+                                juce::Colour (beamBlue).withAlpha (0.24f * (level - 0.32f) / 0.68f) });
+    }
+    backdrop.bandTop = h - 40.0f;
+    backdrop.band = { h - 38.0f, h, juce::Colour (baseBandTop), juce::Colour (backgroundTop) };
+    return backdrop;
+}
+
+void TubeVisualComponent::drawBackdrop (juce::Graphics& g, const GlowBackdrop& backdrop) const
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto box = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+    if (box.isEmpty())
+        return;
+
+    // The rounded outline's coverage of each pixel, as a clip to it would give.
+    if (! backdropShape.image.isValid() || backdropShape.image.getBounds() != box || backdropShape.scale != scale)
+    {
+        backdropShape.image = juce::Image (juce::Image::SingleChannel, box.getWidth(), box.getHeight(), true);
+        backdropShape.scale = scale;
+        juce::Graphics shape (backdropShape.image);
+        shape.addTransform (juce::AffineTransform::scale (scale));
+        shape.setColour (juce::Colours::white);
+        shape.fillRoundedRectangle (getLocalBounds().toFloat(), cornerRadius);
+        backdropLayer = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), false);
+    }
+    backdrop.render (backdropLayer, scale, backdropShape.image);
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    g.setOpacity (1.0f);
+    g.drawImageAt (backdropLayer, 0, 0);
+}
+
 void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float oddShare) const
 {
     const auto w = static_cast<float> (getWidth());
@@ -305,14 +380,9 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     const auto coreColour = glowColour.interpolatedWith (juce::Colour (coreWhite), 0.55f);
     const auto clear = glowColour.withAlpha (0.0f);
 
-    // The picture keeps its aspect and a minimum height, standing 34 pixels
-    // above the bottom so the base sits on the shelf.
-    const float titleHeight = juce::jmin (juce::jmax (h - 12.0f, 0.0f), 14.0f);
-    const float heightBudget = juce::jmax (h - 40.0f - titleHeight, 40.0f);
-    const bool widthLimited = heightBudget * pictureAspect > w - 10.0f;
-    const float iw = widthLimited ? w - 10.0f : heightBudget * pictureAspect;
-    const float ih = widthLimited ? (w - 10.0f) / pictureAspect : heightBudget;
-    const juce::Rectangle<float> picture (w * 0.5f - iw * 0.5f, h - 34.0f - ih, iw, ih);
+    const auto [picture, glowCentre, titleHeight] = geometry();
+    const float iw = picture.getWidth(), ih = picture.getHeight();
+    const float gx = glowCentre.x, gy = glowCentre.y;
 
     // The sharp pictures once the picture covers more physical pixels than
     // the standard ones have (a large window on a high-density display),
@@ -322,50 +392,14 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
                        && getSharpPicture (static_cast<int> (tube), lit).isValid()
                        && getSharpPicture (static_cast<int> (tube), bloom).isValid();
     const auto& images = sharp ? sharpTubeImages[tube] : tubeImages[tube];
-    const float gx = picture.getX() + iw * art.glowX;
-    const float gy = picture.getY() + ih * art.glowY;
 
+    // The backdrop comes clipped to the rounded outline already; everything over it is clipped to the outline.
+    drawBackdrop (g, getBackdrop (glowLevel, oddShare));
     g.saveState();
     juce::Path rounded;
     rounded.addRoundedRectangle (0.0f, 0.0f, w, h, cornerRadius);
     g.reduceClipRegion (rounded);
-
-    const juce::Rectangle<float> bounds (0.0f, 0.0f, w, h);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (backgroundTop), w * 0.5f, 0.0f,
-                                             juce::Colour (backgroundBottom), w * 0.5f, h, false));
-    g.fillRect (bounds);
-
     const bool glowing = raw > 0.02f;
-    if (glowing)
-    {
-        const float ambientRadius = juce::jmax (w, h) * (0.58f + 0.36f * level);
-        fillGlow (g,
-                  radial (glowColour.withAlpha (0.46f * level), gx, gy, clear, gx + ambientRadius,
-                          gy + 0.85f * ambientRadius),
-                  bounds, false);
-
-        // The gradient ends on the diagonal, at coreRadius times root 2; it
-        // is filled out to there so the glow fades to nothing instead of
-        // stopping at an edge.
-        const float coreRadius = iw * (0.48f + 0.25f * level);
-        fillGlow (g, radial (coreColour.withAlpha (0.38f * level), gx, gy, clear, gx + coreRadius, gy + coreRadius),
-                  circle (gx, gy, coreRadius * juce::MathConstants<float>::sqrt2), true);
-
-        if (art.beamGlow && level > 0.32f)
-        {
-            const auto centre = picture.getCentre();
-            const float beamRadius = 0.65f * iw;
-            const auto blue = juce::Colour (beamBlue);
-            fillGlow (g,
-                      radial (blue.withAlpha (0.24f * (level - 0.32f) / 0.68f), centre.x, centre.y,
-                              blue.withAlpha (0.0f), centre.x + beamRadius, centre.y),
-                      circle (centre.x, centre.y, beamRadius), true);
-        }
-    }
-
-    g.setGradientFill (juce::ColourGradient (juce::Colour (baseBandTop), w * 0.5f, h - 38.0f,
-                                             juce::Colour (backgroundTop), w * 0.5f, h, false));
-    g.fillRect (juce::Rectangle<float> (0.0f, h - 40.0f, w, 40.0f));
 
     g.setColour (juce::Colour (palette::outline).interpolatedWith (glowColour, 0.55f * level).withAlpha (0.65f));
     if (w - 4.0f > 4.0f)

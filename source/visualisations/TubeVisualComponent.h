@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineParameters.h"
+#include "visualisations/GlowBackdrop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -71,6 +72,11 @@ public:
     // Draws every layer of the picture for a glow level (0..1.15) and an odd
     // balance (0..1); the other state comes from the members below.
     void drawFrame (juce::Graphics& g, float glowLevel, float oddShare) const;
+
+    // The smooth layers drawFrame lays first for a glow level and an odd
+    // balance: the dark gradient, the heater's ambient and core glows (and a
+    // beam tube's blue haze) and the shelf's band, in the component's coordinates.
+    GlowBackdrop getBackdrop (float glowLevel, float oddShare) const;
 
     // The glow with its slight flicker, 0..1.15.
     float getGlowLevel() const;
@@ -143,6 +149,18 @@ private:
         juce::Image image;
     };
 
+    // Where the picture sits and where its glow centres, in the component's coordinates.
+    struct Geometry
+    {
+        juce::Rectangle<float> picture;
+        juce::Point<float> glowCentre;
+        float titleHeight = 0.0f;
+    };
+    Geometry geometry() const;
+
+    // The backdrop rendered inside the rounded outline into the physical pixels it covers and blitted there.
+    void drawBackdrop (juce::Graphics& g, const GlowBackdrop& backdrop) const;
+
     void drawScaledPicture (juce::Graphics& g, const juce::Image& source, Picture which, juce::Rectangle<float> picture,
                             float opacity) const;
 
@@ -166,6 +184,14 @@ private:
     mutable PictureSet sharpTubeImages;
     mutable std::array<ScaledPicture, numPictures> scaledPictures;
     mutable TintedHalo tintedHalo;
+    // The backdrop's pixels, and the rounded outline's coverage of them at the scale they were drawn for.
+    mutable juce::Image backdropLayer;
+    struct Shape
+    {
+        juce::Image image;
+        float scale = 0.0f;
+    };
+    mutable Shape backdropShape;
     std::array<CachedFrame, numCachedFrames> frames;
     juce::uint32 frameClock = 0;
     FrameKey paintedKey;

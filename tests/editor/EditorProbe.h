@@ -67,7 +67,6 @@ struct EditorProbe
     juce::TextButton& oddOnlyButton() const { return editor.oddOnlyButton; }
     juce::TextButton& balancedButton() const { return editor.balancedButton; }
     juce::TextButton& clearButton() const { return editor.clearButton; }
-    juce::TooltipWindow& tooltipWindow() const { return editor.tooltipWindow; }
 
     juce::Rectangle<int> logoArea() const { return editor.logoArea; }
     juce::Rectangle<int> mixerPanelArea() const { return editor.mixerPanelArea; }

@@ -70,7 +70,7 @@ TEST_F (Editor, EveryChildKeepsItsLayoutBoundsAndIsDrawnThroughTheWindowScale)
         std::vector<juce::Component*> placed;
         for (auto* child : editor->getChildren())
         {
-            if (child == &ui.tooltipWindow() || child == editor->resizableCorner.get())
+            if (child == editor->getTooltipWindow() || child == editor->resizableCorner.get())
                 continue;
             if (dynamic_cast<LabelledFader*> (child) != nullptr || dynamic_cast<LabelledKnob*> (child) != nullptr)
             {
@@ -754,6 +754,40 @@ TEST (EditorIdle, SlowsDownWhenNothingMovesAndWakesForAnyChange)
         settle();
         EXPECT_TRUE (editor->isIdle()) << name;
     }
+}
+
+// Tips are looked for (the tooltip window polls the pointer several times a
+// second) only while the pointer is over the window.
+TEST (EditorIdle, LooksForTipsOnlyWhileThePointerIsOverTheWindow)
+{
+    OrvalisAudioProcessor processor;
+    auto editor = openEditor (processor);
+    EditorProbe ui (*editor);
+    EXPECT_EQ (editor->getTooltipWindow(), nullptr);
+
+    auto& fader = ui.harmonicSlider (0);
+    const auto inFader = fader.getLocalBounds().getCentre().toFloat();
+    editor->mouseEnter (mouseAt (fader, inFader, inFader, false));
+    auto* window = editor->getTooltipWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getParentComponent(), editor.get());
+
+    // From one control to another the pointer stays over the window.
+    editor->mouseExit (mouseAt (fader, inFader, inFader, false));
+    EXPECT_EQ (editor->getTooltipWindow(), window);
+    editor->mouseMove (mouseAt (*editor, { 10.0f, 10.0f }, { 10.0f, 10.0f }, false));
+    EXPECT_EQ (editor->getTooltipWindow(), window);
+
+    // Past the window's edge, seen from a control or from the window itself.
+    const auto outsideFromFader = fader.getLocalPoint (editor.get(), juce::Point<float> (-5.0f, 20.0f));
+    editor->mouseExit (mouseAt (fader, outsideFromFader, outsideFromFader, false));
+    EXPECT_EQ (editor->getTooltipWindow(), nullptr);
+
+    editor->mouseEnter (mouseAt (*editor, { 10.0f, 10.0f }, { 10.0f, 10.0f }, false));
+    ASSERT_NE (editor->getTooltipWindow(), nullptr);
+    const juce::Point<float> below (20.0f, static_cast<float> (editor->getHeight()) + 3.0f);
+    editor->mouseExit (mouseAt (*editor, below, below, false));
+    EXPECT_EQ (editor->getTooltipWindow(), nullptr);
 }
 
 } // namespace

@@ -376,7 +376,8 @@ TEST_F (EditorEntry, EveryControlHasATooltipWithItsFiguresKeptWithTheirUnits)
 
 TEST_F (EditorEntry, TipsNeverHideTheFadersOrKnobsValues)
 {
-    auto* window = dynamic_cast<ControlTooltipWindow*> (&ui.tooltipWindow());
+    editor->mouseEnter (mouseEvent (*editor, {}));
+    auto* window = editor->getTooltipWindow();
     ASSERT_NE (window, nullptr);
 
     // The pointer over each control with a tip, at two window sizes.

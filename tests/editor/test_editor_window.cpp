@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace orvalis
 {
@@ -108,6 +109,58 @@ TEST_F (EditorWindow, AStoredSizeOutsideTheRangeOpensAtTheNearestAllowedOne)
         auto editor = openEditor (processor);
         EXPECT_EQ (editor->getWidth(), c.width) << c.stored;
         EXPECT_EQ (editor->getHeight(), c.height) << c.stored;
+    }
+}
+
+// A host keeps X errors from ending its process, as the framework's own
+// applications do: without a window manager on the test's display, the
+// framework sets window properties whose names the display never made.
+void ignoreXErrorsAsAHostDoes()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+
+// In a plug-in host, a remembered size too big for the display is reduced
+// once the host has shown the window, keeping the shape; a size the host
+// asks for before then, or a remembered one that fits, is left alone.
+TEST_F (EditorWindow, ARememberedSizeTooBigForTheDisplayIsReducedInAHostsWindow)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const int fitting = windowSize::largestFittingWidth (display->userArea, {});
+    ASSERT_LT (fitting, 1720) << "the test needs a display smaller than the largest window";
+    ignoreXErrorsAsAHostDoes();
+
+    struct Case
+    {
+        const char* remembered;
+        int hostAsks; // a width the host sets right after showing the window, or 0
+        int expectedWidth;
+    };
+    const Case cases[] = { { "1720", 0, fitting }, { "1720", 1290, 1290 }, { "602", 0, 602 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.remembered) + ", host asks " + juce::String (c.hostAsks));
+        storeWidthInFile (c.remembered);
+        auto editor = openEditor (processor);
+        {
+            // Stands in for the host's window on the desktop.
+            juce::Component hostWindow;
+            hostWindow.setBounds (display->userArea.getX(), display->userArea.getY(), 200, 200);
+            hostWindow.addAndMakeVisible (*editor);
+            hostWindow.addToDesktop (0);
+            hostWindow.setVisible (true);
+            if (c.hostAsks > 0)
+                editor->setSize (c.hostAsks, windowSize::heightForWidth (c.hostAsks));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            EXPECT_EQ (editor->getWidth(), c.expectedWidth);
+            EXPECT_EQ (editor->getHeight(), windowSize::heightForWidth (c.expectedWidth));
+            hostWindow.removeChildComponent (editor.get());
+        }
     }
 }
 

@@ -111,16 +111,6 @@ int countDraws (const Painting& painting, const juce::Image& picture, bool asMas
     return count;
 }
 
-bool gradientUses (const juce::FillType& fill, juce::Colour rgb)
-{
-    if (! fill.isGradient())
-        return false;
-    for (int i = 0; i < fill.gradient->getNumColours(); ++i)
-        if ((fill.gradient->getColour (i).getARGB() & 0x00FFFFFFu) == (rgb.getARGB() & 0x00FFFFFFu))
-            return true;
-    return false;
-}
-
 // Glow layers are the radial gradients; background, base band and the
 // text, line and shadow fills are not.
 int countRadialFills (const Painting& painting)
@@ -131,12 +121,18 @@ int countRadialFills (const Painting& painting)
     return count;
 }
 
-int countBeamFills (const Painting& painting)
+// The backdrop's glows in the beam tubes' blue.
+std::vector<GlowBackdrop::Glow> beamGlows (const TubeVisualComponent& tube)
 {
-    int count = 0;
-    for (const auto& fill : painting.fills)
-        count += gradientUses (fill, juce::Colour (0xFF4DA6FFu)) ? 1 : 0;
-    return count;
+    std::vector<GlowBackdrop::Glow> found;
+    const auto backdrop = tube.getBackdrop (tube.getGlowLevel(), tube.oddBalance);
+    for (int i = 0; i < backdrop.numGlows; ++i)
+    {
+        const auto& glow = backdrop.glows[static_cast<size_t> (i)];
+        if ((glow.colour.getARGB() & 0x00FFFFFFu) == 0x004DA6FFu)
+            found.push_back (glow);
+    }
+    return found;
 }
 
 class TubeVisualTest : public ::testing::Test
@@ -239,8 +235,10 @@ TEST_F (TubeVisualTest, LayersFollowTheGlowLevel)
         EXPECT_EQ (c.glows ? 1 : 0, countDraws (painting, bloom, false));
         // Driven hard, its scaled copy in the glow's colour is stretched into the halo.
         EXPECT_EQ (c.halo ? 1 : 0, countDraws (painting, tube.getHaloPicture(), false));
-        // ambient, core and socket glow, plus the hot core of the halo
-        EXPECT_EQ ((c.glows ? 3 : 0) + (c.halo ? 1 : 0), countRadialFills (painting));
+        // The ambient and core glows lie in the backdrop; the socket's glow
+        // and the halo's hot core are filled over it.
+        EXPECT_EQ (c.glows ? 2 : 0, tube.getBackdrop (tube.getGlowLevel(), tube.oddBalance).numGlows);
+        EXPECT_EQ ((c.glows ? 1 : 0) + (c.halo ? 1 : 0), countRadialFills (painting));
     }
 }
 
@@ -287,7 +285,7 @@ TEST_F (TubeVisualTest, BeamGlowOnlyForBeamTubesAboveAThird)
                           + juce::String (glow));
             tube.glow = glow;
             const bool expected = beamTubes[static_cast<size_t> (index)] && glow > 0.32f;
-            EXPECT_EQ (expected ? 1 : 0, countBeamFills (paint (tube)));
+            EXPECT_EQ (expected ? 1u : 0u, beamGlows (tube).size());
         }
     }
 }
@@ -298,10 +296,8 @@ TEST_F (TubeVisualTest, BeamGlowStrengthensWithTheGlowAndStopsAtFull)
     const auto beamAlpha = [this] (float glow)
     {
         tube.glow = glow;
-        for (const auto& fill : paint (tube).fills)
-            if (gradientUses (fill, juce::Colour (0xFF4DA6FFu)))
-                return static_cast<int> (fill.gradient->getColour (0).getAlpha());
-        return -1;
+        const auto glows = beamGlows (tube);
+        return glows.empty() ? -1 : static_cast<int> (glows.front().colour.getAlpha());
     };
     EXPECT_LT (beamAlpha (0.5f), beamAlpha (0.9f));
     EXPECT_EQ (juce::roundToInt (0.24f * 255.0f), beamAlpha (1.0f));
