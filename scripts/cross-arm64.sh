@@ -67,9 +67,11 @@ run_build() {
         "$artefacts/Standalone/Orvalis" "$build_dir/tools/render/orvalis-render" "$build_dir"/packages/*.deb
 }
 
+# On an X display of its own, for the one processor test that opens a window
+# (run with --all).
 run_tests() {
     cd "$build_dir"
-    ctest --output-on-failure -j "$jobs" "${subset[@]}"
+    "$source_dir/tests/helpers/run-on-own-display.sh" ctest --output-on-failure -j "$jobs" "${subset[@]}"
 }
 
 for step in "${steps[@]}"; do
