@@ -75,9 +75,20 @@ if $wants_arm64 && ! dpkg --print-foreign-architectures | grep -qx arm64; then
     updated=true
 fi
 
+# A name without an architecture means the machine's own instance (or an
+# architecture-independent package): with the arm64 one beside it, a plain
+# `dpkg -s` finds the name ambiguous, or finds the arm64 instance alone.
+native="$(dpkg --print-architecture)"
+installed() {
+    case "$1" in
+        *:*) dpkg -s "$1" >/dev/null 2>&1 ;;
+        *) dpkg-query -W -f '${db:Status-Abbrev}${Architecture}\n' "$1" 2>/dev/null | grep -qE "^ii +($native|all)$" ;;
+    esac
+}
+
 missing=()
 for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    installed "$p" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
