@@ -1,17 +1,5 @@
 # Everything the build finds on the system. scripts/setup.sh installs it.
 find_package (JUCE CONFIG REQUIRED)
-
-# The engine alone needs only the framework's warning flags and GoogleTest,
-# built here from Debian's sources for whatever processor the build targets.
-if (ORVALIS_ENGINE_ONLY)
-    if (ORVALIS_BUILD_TESTS)
-        set (BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-        set (INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-        add_subdirectory (/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
-        include (GoogleTest)
-    endif ()
-    return ()
-endif ()
 find_package (PkgConfig REQUIRED)
 
 # Debian's JUCE ships its FLAC and Ogg Vorbis readers without the codec
@@ -19,7 +7,14 @@ find_package (PkgConfig REQUIRED)
 pkg_check_modules (ORVALIS_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
 
 if (ORVALIS_BUILD_TESTS)
-    find_package (GTest REQUIRED)
+    if (CMAKE_CROSSCOMPILING)
+        # Debian's GoogleTest libraries are the build machine's: for another
+        # processor they are built here from Debian's sources.
+        set (INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        add_subdirectory (/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+    else ()
+        find_package (GTest REQUIRED)
+    endif ()
     include (GoogleTest)
 endif ()
 

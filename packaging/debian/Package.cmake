@@ -4,10 +4,12 @@
 #   build/packages/orvalis_<version>_<arch>.tar.gz
 # The version is the project's; the dependencies are computed from the
 # binaries by dpkg-shlibdeps.
-find_program (ORVALIS_DPKG dpkg)
-if (ORVALIS_DPKG)
-    execute_process (COMMAND "${ORVALIS_DPKG}" --print-architecture
-        OUTPUT_VARIABLE orvalis_debian_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
+# The architecture is the target's, in Debian's name (amd64, or arm64 for the
+# cross-build), from its multiarch triplet.
+find_program (ORVALIS_DPKG_ARCHITECTURE dpkg-architecture)
+if (ORVALIS_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process (COMMAND "${ORVALIS_DPKG_ARCHITECTURE}" -qDEB_HOST_ARCH "-t${CMAKE_LIBRARY_ARCHITECTURE}"
+        OUTPUT_VARIABLE orvalis_debian_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
 else ()
     set (orvalis_debian_arch "${CMAKE_SYSTEM_PROCESSOR}")
 endif ()

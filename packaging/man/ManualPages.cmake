@@ -54,7 +54,8 @@ function (orvalis_manual_page name program summary)
 endfunction ()
 
 set (orvalis_manual_page_files)
-orvalis_manual_page (orvalis-render "$<TARGET_FILE:orvalis-render>"
+orvalis_target_command (orvalis-render orvalis_render_command)
+orvalis_manual_page (orvalis-render "${orvalis_render_command}"
     "run audio files through the ${ORVALIS_PRODUCT_NAME} tube harmonics effect without a host")
 orvalis_manual_page (${ORVALIS_COMMAND_NAME} "${orvalis_man_output}/standalone/${ORVALIS_COMMAND_NAME}"
     "the ${ORVALIS_PRODUCT_NAME} tube harmonics effect as a standalone application"
