@@ -58,7 +58,9 @@ run_build() {
     if [ -n "${ORVALIS_WARNINGS_AS_ERRORS:-}" ]; then
         options+=("-DORVALIS_WARNINGS_AS_ERRORS=$ORVALIS_WARNINGS_AS_ERRORS")
     fi
-    cmake -S "$source_dir" -B "$build_dir" "${options[@]}"
+    # The cache is made afresh each time, so a tree an earlier version of
+    # this script configured never keeps the build machine's library paths.
+    cmake --fresh -S "$source_dir" -B "$build_dir" "${options[@]}"
     cmake --build "$build_dir" -j "$jobs" --target Orvalis_VST3 Orvalis_LV2 Orvalis_Standalone orvalis-render \
         orvalis_manual_pages orvalis_changelog orvalis_engine_tests orvalis_processor_tests orvalis_render_tests
     bash "$source_dir/packaging/debian/make-package.sh" "$build_dir"
