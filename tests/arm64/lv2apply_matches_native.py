@@ -16,10 +16,14 @@ import itertools
 import math
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
+
+# The shared WAV helper, without writing into the source folder.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'helpers'))
+import float_wav  # noqa: E402
 
 TOLERANCE = 1e-6
 SWITCHES = ["tubeEq", "autoGain", "oversample4x", "power", "antiImd"]
@@ -31,39 +35,14 @@ LIMIT_SECONDS = 120
 
 
 def write_input(path):
-    # Two channels of 32-bit float (format tag 3), loud enough to drive the
-    # shaper hard, with a swell so the envelope follower moves.
-    data = bytearray()
-    for i in range(FRAMES):
+    # Loud enough to drive the shaper hard, with a swell so the envelope
+    # follower moves.
+    def frame(i):
         t = i / RATE
         swell = 0.3 + 0.6 * i / FRAMES
-        data += struct.pack('<ff', swell * math.sin(2 * math.pi * 220 * t),
-                            0.5 * math.sin(2 * math.pi * 1375 * t) + 0.3 * math.sin(2 * math.pi * 4100 * t))
-    fmt = struct.pack('<HHIIHH', 3, 2, RATE, RATE * 8, 8, 32)
-    body = b'WAVE' + b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + bytes(data)
-    with open(path, 'wb') as f:
-        f.write(b'RIFF' + struct.pack('<I', len(body)) + body)
-
-
-def read_wav(path):
-    b = open(path, 'rb').read()
-    if b[:4] != b'RIFF' or b[8:12] != b'WAVE':
-        raise ValueError(path + ' is no WAV file')
-    pos, fmt, data = 12, None, None
-    while pos + 8 <= len(b):
-        cid, size = b[pos:pos + 4], struct.unpack('<I', b[pos + 4:pos + 8])[0]
-        body = b[pos + 8:pos + 8 + size]
-        if cid == b'fmt ':
-            fmt = struct.unpack('<HHIIHH', body[:16])
-            if fmt[0] == 0xFFFE:
-                fmt = (struct.unpack('<H', body[24:26])[0],) + fmt[1:]
-        elif cid == b'data':
-            data = body
-        pos += 8 + size + (size & 1)
-    if fmt is None or data is None or fmt[0] != 3 or fmt[1] != 2 or fmt[5] != 32:
-        raise ValueError(path + ' is not two channels of 32-bit float: ' + str(fmt))
-    samples = struct.unpack('<%df' % (len(data) // 4), data)
-    return [samples[0::2], samples[1::2]]
+        return (swell * math.sin(2 * math.pi * 220 * t),
+                0.5 * math.sin(2 * math.pi * 1375 * t) + 0.3 * math.sin(2 * math.pi * 4100 * t))
+    float_wav.write(path, RATE, (frame(i) for i in range(FRAMES)))
 
 
 def read_presets(bundle):
@@ -104,8 +83,8 @@ def render_case(work, args, index, preset_index, ports, switch_values, env):
     match = re.search(r'latency of ([0-9]+) samples removed', said)
     latency = int(match.group(1)) if match else 0
 
-    lv2 = read_wav(os.path.join(work, name + '-lv2.wav'))
-    native = read_wav(os.path.join(work, name + '-native.wav'))
+    lv2 = float_wav.read(os.path.join(work, name + '-lv2.wav'))
+    native = float_wav.read(os.path.join(work, name + '-native.wav'))
     frames = len(lv2[0]) - latency
     if frames < FRAMES - 16 or len(native[0]) < frames:
         raise RuntimeError('%s: lv2apply wrote %d frames, orvalis-render %d' % (name, len(lv2[0]), len(native[0])))

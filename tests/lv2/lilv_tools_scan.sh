@@ -114,44 +114,32 @@ echo "lv2bench started $threads threads besides its main thread"
 # lv2apply sets ports in port units (drive 80 is the plain 0.8 orvalis-render
 # takes) and keeps the input's format. orvalis-render removes the latency it
 # names; lv2apply keeps it in the file.
+helpers="$(cd "$(dirname "$0")/../helpers" && pwd)"
 cd "$home"
-python3 - in.wav <<'EOF'
-import math, struct, sys
-# Two channels of 32-bit float (format tag 3), which the wave module cannot write.
-rate, frames = 48000, 12000
-data = bytearray()
-for i in range(frames):
-    t = i / rate
-    data += struct.pack('<ff', 0.6 * math.sin(2 * math.pi * 220 * t),
-                        0.4 * math.sin(2 * math.pi * 1375 * t) + 0.3 * math.sin(2 * math.pi * 4100 * t))
-fmt = struct.pack('<HHIIHH', 3, 2, rate, rate * 8, 8, 32)
-body = b'WAVE' + b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + bytes(data)
-open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+python3 - "$helpers" in.wav <<'EOF'
+import math, sys
+# Nothing is written into the source folder.
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[1])
+import float_wav
+rate = 48000
+float_wav.write(sys.argv[2], rate, ((0.6 * math.sin(2 * math.pi * 220 * i / rate),
+                                     0.4 * math.sin(2 * math.pi * 1375 * i / rate)
+                                     + 0.3 * math.sin(2 * math.pi * 4100 * i / rate)) for i in range(12000)))
 EOF
 
 compare() {
-    python3 - "$@" <<'EOF'
-import struct, sys
+    python3 - "$helpers" "$@" <<'EOF'
+import sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv.pop(1))
+import float_wav
 
 def read(path):
-    b = open(path, 'rb').read()
-    if b[:4] != b'RIFF' or b[8:12] != b'WAVE':
-        sys.exit(path + ' is no WAV file')
-    pos, fmt, data = 12, None, None
-    while pos + 8 <= len(b):
-        cid, size = b[pos:pos + 4], struct.unpack('<I', b[pos + 4:pos + 8])[0]
-        body = b[pos + 8:pos + 8 + size]
-        if cid == b'fmt ':
-            fmt = struct.unpack('<HHIIHH', body[:16])
-            if fmt[0] == 0xFFFE:
-                fmt = (struct.unpack('<H', body[24:26])[0],) + fmt[1:]
-        elif cid == b'data':
-            data = body
-        pos += 8 + size + (size & 1)
-    if fmt is None or data is None or fmt[0] != 3 or fmt[1] != 2 or fmt[5] != 32:
-        sys.exit(path + ' is not two channels of 32-bit float: ' + str(fmt))
-    samples = struct.unpack('<%df' % (len(data) // 4), data)
-    return [samples[0::2], samples[1::2]]
+    try:
+        return float_wav.read(path)
+    except ValueError as problem:
+        sys.exit(str(problem))
 
 lv2, rendered, latency = read(sys.argv[1]), read(sys.argv[2]), int(sys.argv[3])
 frames = len(lv2[0]) - latency
