@@ -192,8 +192,9 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
                 // must read back identical while audio, editor and analysis run.
                 writers.holdOthers (stop);
                 processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-                if (stateOf (processor) != block)
-                    changedReadBacks.add ("block " + std::to_string (&block - library.data()));
+                if (const auto readBack = stateOf (processor); readBack != block)
+                    changedReadBacks.add ("block " + std::to_string (&block - library.data()) + ": "
+                                          + differenceBetweenBlocks (block, readBack));
                 writers.release();
                 ++counters.quietRestores;
             }
@@ -367,14 +368,18 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
     EXPECT_GT (counters.framesDrained, 0);
 
     // The latency the host ends up with is that of the last setting, however
-    // the hand-offs and preparations interleaved.
+    // the hand-offs and preparations interleaved. It arrives with the
+    // processor's next poll, which on a loaded machine can take a while.
     {
         juce::AudioBuffer<float> buffer (2, 64);
         buffer.clear();
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_EQ (processor.getLatencySamples(), processor.getParameterSnapshot().oversample4x ? 5 : 0);
+        const int expected = processor.getParameterSnapshot().oversample4x ? 5 : 0;
+        const auto giveUpAt = Clock::now() + 10s;
+        while (processor.getLatencySamples() != expected && Clock::now() < giveUpAt)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_EQ (processor.getLatencySamples(), expected);
     }
 
     std::cout << "[ cases    ] concurrency, " << juce::String (stressed.count(), 1) << " s: " << counters.blocks
