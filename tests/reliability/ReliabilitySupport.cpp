@@ -43,6 +43,38 @@ bool isPlainNumber (const juce::String& text, double& value)
 }
 } // namespace
 
+std::string differenceBetweenBlocks (const juce::MemoryBlock& expected, const juce::MemoryBlock& actual)
+{
+    const auto xmlOf = [] (const juce::MemoryBlock& block)
+    { return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize())); };
+    const auto want = xmlOf (expected);
+    const auto got = xmlOf (actual);
+    if (want == nullptr || got == nullptr)
+        return want == got ? "" : "only one of the blocks parses";
+
+    Problems differences;
+    const auto compare = [&differences] (const juce::XmlElement& a, const juce::XmlElement& b, const juce::String& what)
+    {
+        for (int i = 0; i < std::max (a.getNumAttributes(), b.getNumAttributes()); ++i)
+        {
+            const auto name = i < a.getNumAttributes() ? a.getAttributeName (i) : b.getAttributeName (i);
+            if (a.getStringAttribute (name) != b.getStringAttribute (name) || ! a.hasAttribute (name)
+                || ! b.hasAttribute (name))
+                differences.add (what + " " + name + " " + a.getStringAttribute (name, "(none)") + " became "
+                                 + b.getStringAttribute (name, "(none)"));
+        }
+    };
+
+    compare (*want, *got, want->getTagName());
+    if (want->getNumChildElements() != got->getNumChildElements())
+        differences.add ("the blocks hold different numbers of elements");
+    else
+        for (int i = 0; i < want->getNumChildElements(); ++i)
+            compare (*want->getChildElement (i), *got->getChildElement (i),
+                     want->getChildElement (i)->getStringAttribute ("id"));
+    return differences.text;
+}
+
 std::string problemsOfBlock (const juce::MemoryBlock& block, const std::vector<ParameterRange>& ranges)
 {
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));

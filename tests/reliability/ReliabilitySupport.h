@@ -23,6 +23,10 @@ std::vector<ParameterRange> parameterRangesOf (OrvalisAudioProcessor& processor)
 
 juce::MemoryBlock stateOf (juce::AudioProcessor& processor);
 
+// Where two saved blocks differ, every attribute as "what name expected
+// became actual", or an empty string when they say the same.
+std::string differenceBetweenBlocks (const juce::MemoryBlock& expected, const juce::MemoryBlock& actual);
+
 // What is wrong with a saved state block, or an empty string: it must parse,
 // have the root "OrvalisState" with nothing but a "formatVersion" of 1 and a
 // "selectedPreset" of 0..6,

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <thread>
 #include <utility>
 
@@ -61,7 +62,9 @@ private:
     std::string first;
 };
 
-// Lets one thread hold the others at the top of their loops.
+// Lets one thread hold the others at the top of their loops. Once the stop
+// flag is set it holds no one, so nothing may depend on a hold that can still
+// be in progress then.
 class PauseGate
 {
 public:
@@ -141,7 +144,11 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
     }
 
     std::atomic<bool> stop { false };
-    PauseGate writers (2);   // held by the state thread while it checks a read-back
+    // Each preset or parameter change holds it shared; the state thread holds
+    // it alone while it checks a read-back, so no change of theirs is in flight,
+    // up to the very end (a gate that opens at the stop would let the writers'
+    // last changes into the state thread's last check).
+    std::shared_mutex writersQuiet;
     PauseGate audioGate (1); // held by the message thread while it prepares again
     Counters counters;
     ProblemLog badAudio, tornStates, changedReadBacks, badFrames;
@@ -190,11 +197,11 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
             {
                 // With presets and parameter changes held, a restored block
                 // must read back identical while audio, editor and analysis run.
-                writers.holdOthers (stop);
+                const std::unique_lock alone (writersQuiet);
                 processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-                if (stateOf (processor) != block)
-                    changedReadBacks.add ("block " + std::to_string (&block - library.data()));
-                writers.release();
+                if (const auto readBack = stateOf (processor); readBack != block)
+                    changedReadBacks.add ("block " + std::to_string (&block - library.data()) + ": "
+                                          + differenceBetweenBlocks (block, readBack));
                 ++counters.quietRestores;
             }
             else
@@ -212,12 +219,14 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
         std::mt19937 random (3);
         while (! stop)
         {
-            writers.waitWhileHeld (stop);
-            const int index = static_cast<int> (random() % (numTubePresets + 2)) - 1; // -1 and 7 are ignored
-            if (random() % 2 == 0)
-                processor.applyPreset (index);
-            else
-                processor.setCurrentProgram (index);
+            {
+                const std::shared_lock writing (writersQuiet);
+                const int index = static_cast<int> (random() % (numTubePresets + 2)) - 1; // -1 and 7 are ignored
+                if (random() % 2 == 0)
+                    processor.applyPreset (index);
+                else
+                    processor.setCurrentProgram (index);
+            }
             ++counters.presets;
             std::this_thread::sleep_for (200us);
         }
@@ -232,19 +241,21 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
         const auto& parameters = processor.getParameters();
         while (! stop)
         {
-            writers.waitWhileHeld (stop);
-            auto* parameter = parameters[static_cast<int> (random() % static_cast<unsigned> (parameters.size()))];
-            // The way a plug-in wrapper applies a host's automation: no
-            // gestures, which belong to the editor and the preset changes.
-            const float value = unit (random);
-            if (random() % 2 == 0)
             {
-                parameter->setValue (value);
-                parameter->sendValueChangedMessageToListeners (value);
-            }
-            else
-            {
-                parameter->setValueNotifyingHost (value);
+                const std::shared_lock writing (writersQuiet);
+                auto* parameter = parameters[static_cast<int> (random() % static_cast<unsigned> (parameters.size()))];
+                // The way a plug-in wrapper applies a host's automation: no
+                // gestures, which belong to the editor and the preset changes.
+                const float value = unit (random);
+                if (random() % 2 == 0)
+                {
+                    parameter->setValue (value);
+                    parameter->sendValueChangedMessageToListeners (value);
+                }
+                else
+                {
+                    parameter->setValueNotifyingHost (value);
+                }
             }
             ++counters.parameterChanges;
             std::this_thread::sleep_for (20us);
@@ -367,14 +378,18 @@ TEST (Concurrency, AudioStatePresetsParametersEditorAndAnalysisAtOnce)
     EXPECT_GT (counters.framesDrained, 0);
 
     // The latency the host ends up with is that of the last setting, however
-    // the hand-offs and preparations interleaved.
+    // the hand-offs and preparations interleaved. It arrives with the
+    // processor's next poll, which on a loaded machine can take a while.
     {
         juce::AudioBuffer<float> buffer (2, 64);
         buffer.clear();
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_EQ (processor.getLatencySamples(), processor.getParameterSnapshot().oversample4x ? 5 : 0);
+        const int expected = processor.getParameterSnapshot().oversample4x ? 5 : 0;
+        const auto giveUpAt = Clock::now() + 10s;
+        while (processor.getLatencySamples() != expected && Clock::now() < giveUpAt)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_EQ (processor.getLatencySamples(), expected);
     }
 
     std::cout << "[ cases    ] concurrency, " << juce::String (stressed.count(), 1) << " s: " << counters.blocks
