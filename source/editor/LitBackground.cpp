@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace orvalis
@@ -61,91 +62,135 @@ Span discRow (juce::Point<float> centre, float radius, int y, int width)
              std::min (width, static_cast<int> (std::ceil (centre.x + halfWidth)) + 1) };
 }
 // What one row span is composed from, all held by value so the pixel
-// loop keeps it in registers while it writes bytes.
+// loop keeps it in registers.
 struct SpanLight
 {
     LitBackground::RadialRow spill, panel;
     float spillPeak, panelPeak;
-    int fillWeight;             // the panel body's alpha, out of 256
-    int bodyPassing;            // what the body lets through, out of 256
-    std::array<int, 3> towards; // the light minus the bare gradient, per channel
+    int fillWeight; // the panel body's alpha, out of 256
+    // The light minus the bare gradient, and the light, for each byte of a pixel.
+    std::array<int, 3> towards;
     std::array<int, 3> light;
 };
 
 int fixedAlpha (float peak, float fraction) { return static_cast<int> (peak * std::max (fraction, 0.0f) * 65536.0f); }
 
-// Where no panel lies, only the spill falls on the gradient, and the result stays within its range.
-void composeSpillSpan (juce::uint8* line, int pixelStride, int start, int end, const SpanLight l)
+// x / 255 for 0 <= x < 2^24 - 1, in shifts and adds that vectorise.
+inline int divideBy255 (int x) { return (x + 1 + ((x + 1 + (x >> 8)) >> 8)) >> 8; }
+
+// Pixels composed per pass through the scratch rows below: a multiple of the
+// block length, small enough for the rows to stay in the first-level cache.
+constexpr int blockLength = 8;
+constexpr int chunkLength = 64;
+
+// Both lights fall off linearly with the distance, which is smooth along a
+// row: they are taken exactly every blockLength pixels from the span's start
+// and interpolated between, well under an alpha step from the exact value.
+void interpolateAlphas (const LitBackground::RadialRow& row, float peak, int from, int count, int* alphas)
 {
-    constexpr int stride = 8;
-    const int t0 = l.towards[0], t1 = l.towards[1], t2 = l.towards[2];
-    // Each block's end is the next one's start: one square root per block.
-    int nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (start));
-    for (int x0 = start; x0 < end; x0 += stride)
+    constexpr int edgeCount = chunkLength / blockLength + 1;
+    alignas (16) int edges[edgeCount];
+    const int blocks = (count + blockLength - 1) / blockLength;
+    if (! row.shines)
     {
-        const int x1 = std::min (x0 + stride, end);
-        int a = nextA;
-        nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride));
-        const int aStep = (nextA - a) / stride;
-        auto* pixel = line + x0 * pixelStride;
-        for (int x = x0; x < x1; ++x, a += aStep, pixel += pixelStride)
-        {
-            auto* p = reinterpret_cast<juce::PixelRGB*> (pixel);
-            p->setARGB (255, static_cast<juce::uint8> (p->getRed() + ((a * t0 + 32768) >> 16)),
-                        static_cast<juce::uint8> (p->getGreen() + ((a * t1 + 32768) >> 16)),
-                        static_cast<juce::uint8> (p->getBlue() + ((a * t2 + 32768) >> 16)));
-        }
+        std::fill (alphas, alphas + blocks * blockLength, 0);
+        return;
+    }
+    // RadialRow::alphaAt written out, so that the square roots vectorise.
+    for (int block = 0; block <= blocks; ++block)
+    {
+        const float dx = static_cast<float> (from + block * blockLength) - row.centreX;
+        edges[block] = fixedAlpha (peak, 1.0f - std::sqrt (dx * dx + row.dy2) * row.inverseRadius);
+    }
+    for (int block = 0; block < blocks; ++block)
+    {
+        const int first = edges[block];
+        const int step = (edges[block + 1] - first) / blockLength;
+        for (int i = 0; i < blockLength; ++i)
+            alphas[block * blockLength + i] = first + i * step;
     }
 }
 
-void composeRowSpan (juce::uint8* line, int pixelStride, const juce::uint8* covered, int coverStride, int start,
-                     int end, const SpanLight l)
-{
-    constexpr int stride = 8;
-    int nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (start));
-    int nextG = fixedAlpha (l.panelPeak, l.panel.alphaAt (start));
-    for (int x0 = start; x0 < end; x0 += stride)
-    {
-        const int x1 = std::min (x0 + stride, end);
-        int a = nextA;
-        nextA = fixedAlpha (l.spillPeak, l.spill.alphaAt (x0 + stride));
-        const int aStep = (nextA - a) / stride;
-        int g = nextG;
-        nextG = fixedAlpha (l.panelPeak, l.panel.alphaAt (x0 + stride));
-        const int gStep = (nextG - g) / stride;
+// (x * y + 32768) >> 16 for 16-bit operands: the widening multiply every vector unit has.
+inline int scaled (std::int16_t x, std::int16_t y) { return (static_cast<int> (x) * y + 32768) >> 16; }
 
-        for (int x = x0; x < x1; ++x, a += aStep, g += gStep)
+// One span [start, end) of a pixel row (three bytes a pixel), composed in
+// 16-bit fixed point. Without coverage (covered == nullptr) only the spill
+// falls on the gradient; with it, a panel body of alpha f covers each pixel
+// by its coverage and the panel's glow lies over it. Every stage but the
+// reading and writing of the pixels runs over whole scratch rows of 16-bit
+// values, which the compiler turns into vector code on every target.
+void composeSpan (juce::uint8* line, const juce::uint8* covered, int start, int end, const SpanLight& l)
+{
+    alignas (16) int pixels[chunkLength], spill[chunkLength], glow[chunkLength];
+    alignas (16) std::int16_t channels[3][chunkLength], through[chunkLength], lit[chunkLength];
+
+    for (int from = start; from < end; from += chunkLength)
+    {
+        const int count = std::min (chunkLength, end - from);
+        auto* bytes = line + 3 * from;
+        // Each pixel is read and written as four bytes, the fourth belonging
+        // to the next pixel (and rewritten by it), except the span's last.
+        const int last = count - 1;
+        for (int i = 0; i < last; ++i)
         {
-            auto* pixel = reinterpret_cast<juce::PixelRGB*> (line + x * pixelStride);
-            const int cover = covered[x * coverStride];
-            const int r = pixel->getRed(), gr = pixel->getGreen(), b = pixel->getBlue();
-            if (cover == 0)
-            {
-                // Outside the panels only the spill falls on the gradient, and stays within its range.
-                pixel->setARGB (255, static_cast<juce::uint8> (r + ((a * l.towards[0] + 32768) >> 16)),
-                                static_cast<juce::uint8> (gr + ((a * l.towards[1] + 32768) >> 16)),
-                                static_cast<juce::uint8> (b + ((a * l.towards[2] + 32768) >> 16)));
-                continue;
-            }
-            // a (1 - f), and the glow's alpha inside the panel body, both out of 65536;
-            // inside the body, away from its edge, the panel covers the pixel fully.
-            const bool inside = cover == 255;
-            const int through = inside ? (a * l.bodyPassing) >> 8
-                                       : static_cast<int> ((static_cast<juce::int64> (a)
-                                                            * (65536 - ((l.fillWeight * cover) << 8) / 255))
-                                                           >> 16);
-            const int lit = inside ? g : (g * cover) / 255;
-            const int channel[] = { r, gr, b };
-            int result[3];
-            for (size_t k = 0; k < 3; ++k)
-            {
-                int v = channel[k] + ((through * l.towards[k] + 32768) >> 16);
-                v += ((lit * (l.light[k] - v)) + 32768) >> 16;
-                result[k] = std::clamp (v, 0, 255);
-            }
-            pixel->setARGB (255, static_cast<juce::uint8> (result[0]), static_cast<juce::uint8> (result[1]),
-                            static_cast<juce::uint8> (result[2]));
+            juce::uint32 word;
+            std::memcpy (&word, bytes + 3 * i, sizeof (word));
+            pixels[i] = static_cast<int> (juce::ByteOrder::swapIfBigEndian (word));
         }
+        pixels[last] = bytes[3 * last] | (bytes[3 * last + 1] << 8) | (bytes[3 * last + 2] << 16);
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k)
+                channels[k][i] = static_cast<std::int16_t> ((pixels[i] >> (8 * k)) & 255);
+
+        interpolateAlphas (l.spill, l.spillPeak, from, count, spill);
+        if (covered == nullptr)
+        {
+            // The spill moves each byte towards the light and stays within its range.
+            for (int i = 0; i < count; ++i)
+                through[i] = static_cast<std::int16_t> (spill[i]);
+            for (int k = 0; k < 3; ++k)
+            {
+                const auto towards = static_cast<std::int16_t> (l.towards[static_cast<size_t> (k)]);
+                for (int i = 0; i < count; ++i)
+                    channels[k][i] = static_cast<std::int16_t> (channels[k][i] + scaled (through[i], towards));
+            }
+        }
+        else
+        {
+            interpolateAlphas (l.panel, l.panelPeak, from, count, glow);
+            for (int i = 0; i < count; ++i)
+            {
+                // What the body holds back of the spill, out of 65536, and the
+                // glow's alpha at the pixel; a full cover holds back f and
+                // leaves the glow as it is.
+                const int cover = covered[from + i];
+                const int heldBack = divideBy255 ((l.fillWeight * cover) << 8);
+                through[i] = static_cast<std::int16_t> (spill[i] - ((spill[i] * heldBack + 65535) >> 16));
+                lit[i] = static_cast<std::int16_t> (divideBy255 (glow[i] * cover));
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                const auto towards = static_cast<std::int16_t> (l.towards[static_cast<size_t> (k)]);
+                const int light = l.light[static_cast<size_t> (k)];
+                for (int i = 0; i < count; ++i)
+                {
+                    int v = channels[k][i] + scaled (through[i], towards);
+                    v += scaled (lit[i], static_cast<std::int16_t> (light - v));
+                    channels[k][i] = static_cast<std::int16_t> (std::clamp (v, 0, 255));
+                }
+            }
+        }
+
+        for (int i = 0; i < count; ++i)
+            pixels[i] = channels[0][i] | (channels[1][i] << 8) | (channels[2][i] << 16);
+        for (int i = 0; i < last; ++i)
+        {
+            const auto word = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (pixels[i]));
+            std::memcpy (bytes + 3 * i, &word, sizeof (word));
+        }
+        for (int k = 0; k < 3; ++k)
+            bytes[3 * last + k] = static_cast<juce::uint8> (pixels[last] >> (8 * k));
     }
 }
 } // namespace
@@ -266,16 +311,7 @@ juce::Image LitBackground::compose (float glowLevel, juce::Colour glow, juce::Re
     if (! composed.isValid() || area.isEmpty())
         return composed;
 
-    {
-        const juce::Image::BitmapData from (backdrop, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (composed, juce::Image::BitmapData::writeOnly);
-        const auto rowBytes = static_cast<size_t> (area.getWidth() * from.pixelStride);
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            std::memcpy (to.getPixelPointer (area.getX(), y), from.getPixelPointer (area.getX(), y), rowBytes);
-    }
-
-    if (glowLevel > glowVisible)
-        composeRows (area, std::min (glowLevel, 1.0f), glow);
+    composeRows (area, glowLevel > glowVisible ? std::min (glowLevel, 1.0f) : 0.0f, glow);
     return composed;
 }
 
@@ -300,9 +336,11 @@ void LitBackground::composeRows (juce::Rectangle<int> area, float glowLevel, juc
     // Each pixel as the layers would paint it: the gradient B, the spill of
     // alpha a over it, a panel body of alpha f over that, then the panel's
     // glow of alpha g:  X1 = backdrop + a (1 - f) (C - B),  X2 = X1 + g (C - X1).
+    const juce::Image::BitmapData dark (backdrop, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out (composed, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData coverage (panelCoverage, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData column (gradientColumn, juce::Image::BitmapData::readOnly);
+    jassert (out.pixelStride == 3 && coverage.pixelStride == 1);
 
     const Rgb c { glow.getFloatRed() * 255.0f, glow.getFloatGreen() * 255.0f, glow.getFloatBlue() * 255.0f };
     const bool spills = ! layout.tube.isEmpty();
@@ -310,8 +348,14 @@ void LitBackground::composeRows (juce::Rectangle<int> area, float glowLevel, juc
     const Radial spill { lightCentre, reach, spillAlpha * glowLevel };
     const int width = out.width;
 
+    const auto rowBytes = static_cast<size_t> (area.getWidth() * out.pixelStride);
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
+        // Each row starts as the backdrop and is lit while it is still in the cache.
+        std::memcpy (out.getPixelPointer (area.getX(), y), dark.getPixelPointer (area.getX(), y), rowBytes);
+        if (glowLevel <= 0.0f)
+            continue;
+
         const Radial* panelGlow = nullptr;
         float fillAlpha = 0.0f;
         Span panelSpan;
@@ -351,41 +395,37 @@ void LitBackground::composeRows (juce::Rectangle<int> area, float glowLevel, juc
                                                    : panelSpan.isEmpty() ? spillSpan.end
                                                                          : std::max (spillSpan.end, panelSpan.end));
 
-        // Both lights fall off linearly with the distance, which is smooth
-        // along a row: it is taken exactly every few pixels and interpolated
-        // between, well under an alpha step from the exact value. The pixel
-        // work is in 16-bit fixed point.
         const RadialRow spillRow (spills ? &spill : nullptr, y);
         const RadialRow panelRow (panelGlow, y);
         const int fillWeight = juce::roundToInt (fillAlpha * 256.0f);
         const int towards[] = { juce::roundToInt (towardsLight.r), juce::roundToInt (towardsLight.g),
                                 juce::roundToInt (towardsLight.b) };
         const int light[] = { juce::roundToInt (c.r), juce::roundToInt (c.g), juce::roundToInt (c.b) };
-
-        const SpanLight spanLight { spillRow,
-                                    panelRow,
-                                    spillPeak,
-                                    panelPeak,
-                                    fillWeight,
-                                    256 - fillWeight,
-                                    { towards[0], towards[1], towards[2] },
-                                    { light[0], light[1], light[2] } };
+        const auto byByte = [] (const int (&rgb)[3])
+        {
+            std::array<int, 3> bytes {};
+            bytes[juce::PixelRGB::indexR] = rgb[0];
+            bytes[juce::PixelRGB::indexG] = rgb[1];
+            bytes[juce::PixelRGB::indexB] = rgb[2];
+            return bytes;
+        };
+        const SpanLight spanLight { spillRow,   panelRow,         spillPeak,     panelPeak,
+                                    fillWeight, byByte (towards), byByte (light) };
         // Outside the panel's columns the coverage is nothing, and the cheaper spill-only loop does.
         const auto panelColumns = y >= mixerRows.getY() && y < mixerRows.getBottom() ? mixerRows
                                   : y >= ampRows.getY() && y < ampRows.getBottom()   ? ampRows
                                                                                      : juce::Rectangle<int>();
         const int panelStart = panelColumns.isEmpty() ? width : panelColumns.getX();
         const int panelEnd = panelColumns.isEmpty() ? width : panelColumns.getRight();
-        const auto composeSpan = [&] (int spanStart, int spanEnd)
+        const auto composeAround = [&] (int spanStart, int spanEnd)
         {
             const int left = std::min (spanEnd, panelStart), right = std::max (spanStart, panelEnd);
             if (spanStart < left)
-                composeSpillSpan (line, out.pixelStride, spanStart, left, spanLight);
+                composeSpan (line, nullptr, spanStart, left, spanLight);
             if (std::max (spanStart, panelStart) < std::min (spanEnd, panelEnd))
-                composeRowSpan (line, out.pixelStride, covered, coverage.pixelStride, std::max (spanStart, panelStart),
-                                std::min (spanEnd, panelEnd), spanLight);
+                composeSpan (line, covered, std::max (spanStart, panelStart), std::min (spanEnd, panelEnd), spanLight);
             if (right < spanEnd)
-                composeSpillSpan (line, out.pixelStride, right, spanEnd, spanLight);
+                composeSpan (line, nullptr, right, spanEnd, spanLight);
         };
 
         // The row is composed around the parts opaque children hide.
@@ -394,10 +434,10 @@ void LitBackground::composeRows (juce::Rectangle<int> area, float glowLevel, juc
         {
             if (y < hidden.getY() || y >= hidden.getBottom() || hidden.getRight() <= from || hidden.getX() >= end)
                 continue;
-            composeSpan (from, std::max (from, hidden.getX()));
+            composeAround (from, std::max (from, hidden.getX()));
             from = std::max (from, hidden.getRight());
         }
-        composeSpan (from, end);
+        composeAround (from, end);
     }
 }
 
