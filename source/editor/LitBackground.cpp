@@ -77,6 +77,8 @@ int fixedAlpha (float peak, float fraction) { return static_cast<int> (peak * st
 
 // x / 255 for 0 <= x < 2^24 - 1, in shifts and adds that vectorise.
 inline int divideBy255 (int x) { return (x + 1 + ((x + 1 + (x >> 8)) >> 8)) >> 8; }
+// The same for 0 <= x < 65535, in 16-bit lanes.
+inline std::uint16_t divideBy255Short (std::uint16_t x) { return static_cast<std::uint16_t> ((x + 1 + (x >> 8)) >> 8); }
 
 // Pixels composed per pass through the scratch rows below: a multiple of the
 // block length, small enough for the rows to stay in the first-level cache.
@@ -86,33 +88,61 @@ constexpr int chunkLength = 64;
 // Both lights fall off linearly with the distance, which is smooth along a
 // row: they are taken exactly every blockLength pixels from the span's start
 // and interpolated between, well under an alpha step from the exact value.
-void interpolateAlphas (const LitBackground::RadialRow& row, float peak, int from, int count, int* alphas)
+// A whole chunk is worked out, also beyond a span's end.
+void interpolateAlphas (const LitBackground::RadialRow& row, float peak, int from, std::int16_t* alphas)
 {
-    constexpr int edgeCount = chunkLength / blockLength + 1;
-    alignas (16) int edges[edgeCount];
-    const int blocks = (count + blockLength - 1) / blockLength;
+    constexpr int blocks = chunkLength / blockLength;
     if (! row.shines)
     {
-        std::fill (alphas, alphas + blocks * blockLength, 0);
+        std::fill (alphas, alphas + chunkLength, std::int16_t (0));
         return;
     }
     // RadialRow::alphaAt written out, so that the square roots vectorise.
+    alignas (16) int edges[blocks + 1];
     for (int block = 0; block <= blocks; ++block)
     {
         const float dx = static_cast<float> (from + block * blockLength) - row.centreX;
         edges[block] = fixedAlpha (peak, 1.0f - std::sqrt (dx * dx + row.dy2) * row.inverseRadius);
     }
+    // Every alpha and step fits 16 bits: each block is one vector of them.
     for (int block = 0; block < blocks; ++block)
     {
-        const int first = edges[block];
-        const int step = (edges[block + 1] - first) / blockLength;
+        const auto first = static_cast<std::int16_t> (edges[block]);
+        const auto step = static_cast<std::int16_t> ((edges[block + 1] - edges[block]) / blockLength);
         for (int i = 0; i < blockLength; ++i)
-            alphas[block * blockLength + i] = first + i * step;
+            alphas[block * blockLength + i] = static_cast<std::int16_t> (first + static_cast<std::int16_t> (i * step));
     }
 }
 
-// (x * y + 32768) >> 16 for 16-bit operands: the widening multiply every vector unit has.
-inline int scaled (std::int16_t x, std::int16_t y) { return (static_cast<int> (x) * y + 32768) >> 16; }
+// (x * y + 32768) >> 16 for 16-bit operands, from the high and low halves of
+// the product (adding 32768 carries into the high half exactly when the low
+// half's top bit is set): two 16-bit multiplies every vector unit has.
+inline std::int16_t scaled (std::int16_t x, std::int16_t y)
+{
+    const auto high = static_cast<std::int16_t> ((x * y) >> 16);
+    const auto low = static_cast<std::uint16_t> (static_cast<std::uint16_t> (x) * static_cast<std::uint16_t> (y));
+    return static_cast<std::int16_t> (high + (low >> 15));
+}
+
+// A channel's value before it is lit: one for the whole chunk, or one a pixel.
+inline std::int16_t valueAt (std::int16_t value, int) { return value; }
+inline std::int16_t valueAt (const std::int16_t* values, int i) { return values[i]; }
+
+// Byte k of a chunk of pixels lit: the spill the panel body lets through,
+// then the panel's glow over it, kept within a byte.
+template <typename Before>
+void lightChannel (Before before, const std::int16_t* through, const std::int16_t* lit, const SpanLight& l, int k,
+                   std::int16_t* out)
+{
+    const auto towards = static_cast<std::int16_t> (l.towards[static_cast<size_t> (k)]);
+    const auto light = static_cast<std::int16_t> (l.light[static_cast<size_t> (k)]);
+    for (int i = 0; i < chunkLength; ++i)
+    {
+        auto v = static_cast<std::int16_t> (valueAt (before, i) + scaled (through[i], towards));
+        v = static_cast<std::int16_t> (v + scaled (lit[i], static_cast<std::int16_t> (light - v)));
+        out[i] = std::clamp (v, std::int16_t (0), std::int16_t (255));
+    }
+}
 
 // One span [start, end) of a pixel row (three bytes a pixel), composed in
 // 16-bit fixed point. Without coverage (covered == nullptr) only the spill
@@ -122,68 +152,114 @@ inline int scaled (std::int16_t x, std::int16_t y) { return (static_cast<int> (x
 // values, which the compiler turns into vector code on every target.
 void composeSpan (juce::uint8* line, const juce::uint8* covered, int start, int end, const SpanLight& l)
 {
-    alignas (16) int pixels[chunkLength], spill[chunkLength], glow[chunkLength];
-    alignas (16) std::int16_t channels[3][chunkLength], through[chunkLength], lit[chunkLength];
+    // Every stage works on whole chunks, so that the loops have a fixed
+    // length; what lies beyond the span's end is worked out and not written.
+    alignas (16) int pixels[chunkLength] = {};
+    alignas (16) std::int16_t channels[3][chunkLength], spill[chunkLength], glow[chunkLength], through[chunkLength],
+        lit[chunkLength];
+    alignas (16) juce::uint8 cover[chunkLength] = {};
 
     for (int from = start; from < end; from += chunkLength)
     {
         const int count = std::min (chunkLength, end - from);
         auto* bytes = line + 3 * from;
-        // Each pixel is read and written as four bytes, the fourth belonging
-        // to the next pixel (and rewritten by it), except the span's last.
         const int last = count - 1;
-        for (int i = 0; i < last; ++i)
+        const auto readPixel = [bytes] (int i)
+        { return bytes[3 * i] | (bytes[3 * i + 1] << 8) | (bytes[3 * i + 2] << 16); };
+        interpolateAlphas (l.spill, l.spillPeak, from, spill);
+        int coverLow = 0, coverHigh = 0;
+        if (covered != nullptr)
         {
-            juce::uint32 word;
-            std::memcpy (&word, bytes + 3 * i, sizeof (word));
-            pixels[i] = static_cast<int> (juce::ByteOrder::swapIfBigEndian (word));
-        }
-        pixels[last] = bytes[3 * last] | (bytes[3 * last + 1] << 8) | (bytes[3 * last + 2] << 16);
-        for (int i = 0; i < count; ++i)
-            for (int k = 0; k < 3; ++k)
-                channels[k][i] = static_cast<std::int16_t> ((pixels[i] >> (8 * k)) & 255);
-
-        interpolateAlphas (l.spill, l.spillPeak, from, count, spill);
-        if (covered == nullptr)
-        {
-            // The spill moves each byte towards the light and stays within its range.
+            interpolateAlphas (l.panel, l.panelPeak, from, glow);
+            std::memcpy (cover, covered + from, static_cast<size_t> (count));
+            coverLow = 255;
             for (int i = 0; i < count; ++i)
-                through[i] = static_cast<std::int16_t> (spill[i]);
-            for (int k = 0; k < 3; ++k)
             {
-                const auto towards = static_cast<std::int16_t> (l.towards[static_cast<size_t> (k)]);
-                for (int i = 0; i < count; ++i)
-                    channels[k][i] = static_cast<std::int16_t> (channels[k][i] + scaled (through[i], towards));
+                coverLow = std::min (coverLow, static_cast<int> (cover[i]));
+                coverHigh = std::max (coverHigh, static_cast<int> (cover[i]));
+            }
+        }
+
+        if (coverLow == coverHigh && (coverHigh == 0 || coverHigh == 255))
+        {
+            // Away from a panel's edge every pixel of the row is the same
+            // before it is lit: the bare gradient, or the gradient under the
+            // body. One pixel stands for all.
+            const int first = readPixel (0);
+            if (coverHigh == 0)
+            {
+                for (int k = 0; k < 3; ++k)
+                {
+                    const auto base = static_cast<std::int16_t> ((first >> (8 * k)) & 255);
+                    const auto towards = static_cast<std::int16_t> (l.towards[static_cast<size_t> (k)]);
+                    for (int i = 0; i < chunkLength; ++i)
+                        channels[k][i] = static_cast<std::int16_t> (base + scaled (spill[i], towards));
+                }
+            }
+            else
+            {
+                // Under a full cover the body lets (256 - f) / 256 of the spill through.
+                const auto passing = static_cast<std::uint16_t> ((256 - l.fillWeight) << 8);
+                for (int i = 0; i < chunkLength; ++i)
+                    through[i] = static_cast<std::int16_t> (
+                        (static_cast<std::uint32_t> (static_cast<std::uint16_t> (spill[i])) * passing) >> 16);
+                for (int k = 0; k < 3; ++k)
+                {
+                    const auto base = static_cast<std::int16_t> ((first >> (8 * k)) & 255);
+                    lightChannel (base, through, glow, l, k, channels[k]);
+                }
             }
         }
         else
         {
-            interpolateAlphas (l.panel, l.panelPeak, from, count, glow);
-            for (int i = 0; i < count; ++i)
+            // Each pixel is read (and below written) as four bytes, the fourth
+            // belonging to the next pixel (and rewritten by it), except the span's last.
+            for (int i = 0; i < last; ++i)
             {
-                // What the body holds back of the spill, out of 65536, and the
-                // glow's alpha at the pixel; a full cover holds back f and
-                // leaves the glow as it is.
-                const int cover = covered[from + i];
-                const int heldBack = divideBy255 ((l.fillWeight * cover) << 8);
-                through[i] = static_cast<std::int16_t> (spill[i] - ((spill[i] * heldBack + 65535) >> 16));
-                lit[i] = static_cast<std::int16_t> (divideBy255 (glow[i] * cover));
+                juce::uint32 word;
+                std::memcpy (&word, bytes + 3 * i, sizeof (word));
+                pixels[i] = static_cast<int> (juce::ByteOrder::swapIfBigEndian (word));
             }
-            for (int k = 0; k < 3; ++k)
+            pixels[last] = readPixel (last);
+            for (int i = 0; i < chunkLength; ++i)
+                for (int k = 0; k < 3; ++k)
+                    channels[k][i] = static_cast<std::int16_t> ((pixels[i] >> (8 * k)) & 255);
+            if (covered == nullptr)
             {
-                const auto towards = static_cast<std::int16_t> (l.towards[static_cast<size_t> (k)]);
-                const int light = l.light[static_cast<size_t> (k)];
-                for (int i = 0; i < count; ++i)
+                for (int k = 0; k < 3; ++k)
                 {
-                    int v = channels[k][i] + scaled (through[i], towards);
-                    v += scaled (lit[i], static_cast<std::int16_t> (light - v));
-                    channels[k][i] = static_cast<std::int16_t> (std::clamp (v, 0, 255));
+                    const auto towards = static_cast<std::int16_t> (l.towards[static_cast<size_t> (k)]);
+                    for (int i = 0; i < chunkLength; ++i)
+                        channels[k][i] = static_cast<std::int16_t> (channels[k][i] + scaled (spill[i], towards));
                 }
+            }
+            else
+            {
+                const auto fillWeight = static_cast<std::uint16_t> (l.fillWeight);
+                for (int i = 0; i < chunkLength; ++i)
+                {
+                    // What the body holds back of the spill, out of 65536: f times
+                    // the cover, 256 x / 255 = x + x / 255. A full cover holds back f.
+                    const auto weighted = static_cast<std::uint16_t> (fillWeight * cover[i]);
+                    const auto heldBack = static_cast<std::uint16_t> (weighted + divideBy255Short (weighted));
+                    // The spill less what is held back, rounded up: a - ceil (a heldBack / 65536).
+                    const auto a = static_cast<std::uint16_t> (spill[i]);
+                    const auto product = static_cast<std::uint32_t> (a) * heldBack;
+                    const auto high = static_cast<std::uint16_t> (product >> 16);
+                    const auto roundsUp = static_cast<std::uint16_t> (static_cast<std::uint16_t> (product) != 0 ? 1
+                                                                                                                : 0);
+                    through[i] = static_cast<std::int16_t> (a - high - roundsUp);
+                    // The glow's alpha at the pixel, by its cover.
+                    lit[i] = static_cast<std::int16_t> (divideBy255 (static_cast<int> (
+                        static_cast<std::uint32_t> (static_cast<std::uint16_t> (glow[i])) * cover[i])));
+                }
+                for (int k = 0; k < 3; ++k)
+                    lightChannel (channels[k], through, lit, l, k, channels[k]);
             }
         }
 
-        for (int i = 0; i < count; ++i)
-            pixels[i] = channels[0][i] | (channels[1][i] << 8) | (channels[2][i] << 16);
+        for (int i = 0; i < chunkLength; ++i)
+            pixels[i] = (channels[0][i] & 255) | ((channels[1][i] & 255) << 8) | ((channels[2][i] & 255) << 16);
         for (int i = 0; i < last; ++i)
         {
             const auto word = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (pixels[i]));
