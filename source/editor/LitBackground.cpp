@@ -61,8 +61,8 @@ Span discRow (juce::Point<float> centre, float radius, int y, int width)
     return { std::max (0, static_cast<int> (std::floor (centre.x - halfWidth))),
              std::min (width, static_cast<int> (std::ceil (centre.x + halfWidth)) + 1) };
 }
-// What one row span is composed from, all held by value so the pixel
-// loop keeps it in registers.
+
+// What the spans of one row are composed from.
 struct SpanLight
 {
     LitBackground::RadialRow spill, panel;
@@ -88,29 +88,33 @@ constexpr int chunkLength = 64;
 // Both lights fall off linearly with the distance, which is smooth along a
 // row: they are taken exactly every blockLength pixels from the span's start
 // and interpolated between, well under an alpha step from the exact value.
-// A whole chunk is worked out, also beyond a span's end.
-void interpolateAlphas (const LitBackground::RadialRow& row, float peak, int from, std::int16_t* alphas)
+// Every alpha and step fits 16 bits. A whole chunk is worked out, also
+// beyond a span's end.
+constexpr int blocksPerChunk = chunkLength / blockLength;
+using BlockEdges = std::array<int, blocksPerChunk + 1>;
+
+BlockEdges blockEdges (const LitBackground::RadialRow& row, float peak, int from)
 {
-    constexpr int blocks = chunkLength / blockLength;
-    if (! row.shines)
-    {
-        std::fill (alphas, alphas + chunkLength, std::int16_t (0));
-        return;
-    }
-    // RadialRow::alphaAt written out, so that the square roots vectorise.
-    alignas (16) int edges[blocks + 1];
-    for (int block = 0; block <= blocks; ++block)
-    {
-        const float dx = static_cast<float> (from + block * blockLength) - row.centreX;
-        edges[block] = fixedAlpha (peak, 1.0f - std::sqrt (dx * dx + row.dy2) * row.inverseRadius);
-    }
-    // Every alpha and step fits 16 bits: each block is one vector of them.
-    for (int block = 0; block < blocks; ++block)
+    BlockEdges edges {};
+    for (size_t block = 0; block < edges.size(); ++block)
+        edges[block] = fixedAlpha (peak, row.alphaAt (from + static_cast<int> (block) * blockLength));
+    return edges;
+}
+
+std::int16_t blockStep (const BlockEdges& edges, size_t block)
+{
+    return static_cast<std::int16_t> ((edges[block + 1] - edges[block]) / blockLength);
+}
+
+void interpolateAlphas (const BlockEdges& edges, std::int16_t* alphas)
+{
+    for (size_t block = 0; block < blocksPerChunk; ++block)
     {
         const auto first = static_cast<std::int16_t> (edges[block]);
-        const auto step = static_cast<std::int16_t> ((edges[block + 1] - edges[block]) / blockLength);
+        const auto step = blockStep (edges, block);
         for (int i = 0; i < blockLength; ++i)
-            alphas[block * blockLength + i] = static_cast<std::int16_t> (first + static_cast<std::int16_t> (i * step));
+            alphas[block * blockLength + static_cast<size_t> (i)] = static_cast<std::int16_t> (
+                first + static_cast<std::int16_t> (i * step));
     }
 }
 
@@ -124,149 +128,157 @@ inline std::int16_t scaled (std::int16_t x, std::int16_t y)
     return static_cast<std::int16_t> (high + (low >> 15));
 }
 
-// A channel's value before it is lit: one for the whole chunk, or one a pixel.
-inline std::int16_t valueAt (std::int16_t value, int) { return value; }
-inline std::int16_t valueAt (const std::int16_t* values, int i) { return values[i]; }
-
-// Byte k of a chunk of pixels lit: the spill the panel body lets through,
-// then the panel's glow over it, kept within a byte.
-template <typename Before>
-void lightChannel (Before before, const std::int16_t* through, const std::int16_t* lit, const SpanLight& l, int k,
-                   std::int16_t* out)
+// A chunk of a row away from a panel's edge, where every pixel is the same
+// colour before it is lit (the bare gradient, or the gradient under a panel
+// body: the chunk's first pixel stands for all). It is worked out byte by
+// byte in the row's own order, eight pixels (24 bytes) a block: a byte's
+// alphas are its pixel's, from the block's first alpha and step.
+void composeUniformChunk (juce::uint8* bytes, int count, bool underBody, const BlockEdges& spill,
+                          const BlockEdges& glow, const SpanLight& l)
 {
-    const auto towards = static_cast<std::int16_t> (l.towards[static_cast<size_t> (k)]);
-    const auto light = static_cast<std::int16_t> (l.light[static_cast<size_t> (k)]);
-    for (int i = 0; i < chunkLength; ++i)
+    constexpr int blockBytes = 3 * blockLength;
+    static constexpr std::array<std::int16_t, blockBytes> pixelOfByte { 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3,
+                                                                        4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7 };
+    alignas (16) std::int16_t before[blockBytes], towards[blockBytes], light[blockBytes];
+    for (size_t j = 0; j < blockBytes; j += 3)
+        for (size_t k = 0; k < 3; ++k)
+        {
+            before[j + k] = bytes[k];
+            towards[j + k] = static_cast<std::int16_t> (l.towards[k]);
+            light[j + k] = static_cast<std::int16_t> (l.light[k]);
+        }
+    // Under a full cover the body lets (256 - f) / 256 of the spill through.
+    const auto passing = static_cast<std::uint16_t> ((256 - l.fillWeight) << 8);
+
+    alignas (16) juce::uint8 out[3 * chunkLength];
+    for (size_t block = 0; block < blocksPerChunk; ++block)
     {
-        auto v = static_cast<std::int16_t> (valueAt (before, i) + scaled (through[i], towards));
-        v = static_cast<std::int16_t> (v + scaled (lit[i], static_cast<std::int16_t> (light - v)));
-        out[i] = std::clamp (v, std::int16_t (0), std::int16_t (255));
+        const auto spillFirst = static_cast<std::int16_t> (spill[block]), spillStep = blockStep (spill, block);
+        auto* to = out + block * blockBytes;
+        if (! underBody)
+        {
+            // The spill moves each byte towards the light and stays within its range.
+            for (size_t j = 0; j < blockBytes; ++j)
+            {
+                const auto a = static_cast<std::int16_t> (spillFirst
+                                                          + static_cast<std::int16_t> (pixelOfByte[j] * spillStep));
+                to[j] = static_cast<juce::uint8> (before[j] + scaled (a, towards[j]));
+            }
+            continue;
+        }
+        const auto glowFirst = static_cast<std::int16_t> (glow[block]), glowStep = blockStep (glow, block);
+        for (size_t j = 0; j < blockBytes; ++j)
+        {
+            const auto a = static_cast<std::uint16_t> (spillFirst
+                                                       + static_cast<std::int16_t> (pixelOfByte[j] * spillStep));
+            const auto through = static_cast<std::int16_t> ((static_cast<std::uint32_t> (a) * passing) >> 16);
+            const auto lit = static_cast<std::int16_t> (glowFirst
+                                                        + static_cast<std::int16_t> (pixelOfByte[j] * glowStep));
+            auto v = static_cast<std::int16_t> (before[j] + scaled (through, towards[j]));
+            v = static_cast<std::int16_t> (v + scaled (lit, static_cast<std::int16_t> (light[j] - v)));
+            to[j] = static_cast<juce::uint8> (std::clamp (v, std::int16_t (0), std::int16_t (255)));
+        }
     }
+    std::memcpy (bytes, out, static_cast<size_t> (3 * count));
 }
 
-// One span [start, end) of a pixel row (three bytes a pixel), composed in
-// 16-bit fixed point. Without coverage (covered == nullptr) only the spill
-// falls on the gradient; with it, a panel body of alpha f covers each pixel
-// by its coverage and the panel's glow lies over it. Every stage but the
-// reading and writing of the pixels runs over whole scratch rows of 16-bit
-// values, which the compiler turns into vector code on every target.
-void composeSpan (juce::uint8* line, const juce::uint8* covered, int start, int end, const SpanLight& l)
+// A chunk of a panel's row across its edge, where the body covers each pixel
+// by its own coverage: a body of alpha f over the spill, then the panel's
+// glow. Its pixels are taken apart into 16-bit rows of each byte and put
+// together again.
+void composeEdgeChunk (juce::uint8* bytes, int count, const juce::uint8* covered, const BlockEdges& spillEdges,
+                       const BlockEdges& glowEdges, const SpanLight& l)
 {
-    // Every stage works on whole chunks, so that the loops have a fixed
-    // length; what lies beyond the span's end is worked out and not written.
     alignas (16) int pixels[chunkLength] = {};
     alignas (16) std::int16_t channels[3][chunkLength], spill[chunkLength], glow[chunkLength], through[chunkLength],
         lit[chunkLength];
     alignas (16) juce::uint8 cover[chunkLength] = {};
+    std::memcpy (cover, covered, static_cast<size_t> (count));
+    interpolateAlphas (spillEdges, spill);
+    interpolateAlphas (glowEdges, glow);
 
+    // Each pixel is read and written as four bytes, the fourth belonging to
+    // the next pixel (and rewritten by it), except the chunk's last.
+    const int last = count - 1;
+    for (int i = 0; i < last; ++i)
+    {
+        juce::uint32 word;
+        std::memcpy (&word, bytes + 3 * i, sizeof (word));
+        pixels[i] = static_cast<int> (juce::ByteOrder::swapIfBigEndian (word));
+    }
+    pixels[last] = bytes[3 * last] | (bytes[3 * last + 1] << 8) | (bytes[3 * last + 2] << 16);
+    for (int i = 0; i < chunkLength; ++i)
+        for (int k = 0; k < 3; ++k)
+            channels[k][i] = static_cast<std::int16_t> ((pixels[i] >> (8 * k)) & 255);
+
+    const auto fillWeight = static_cast<std::uint16_t> (l.fillWeight);
+    for (int i = 0; i < chunkLength; ++i)
+    {
+        // What the body holds back of the spill, out of 65536: f times the
+        // cover, 256 x / 255 = x + x / 255.
+        const auto weighted = static_cast<std::uint16_t> (fillWeight * cover[i]);
+        const auto heldBack = static_cast<std::uint16_t> (weighted + divideBy255Short (weighted));
+        // The spill less what is held back, rounded up: a - ceil (a heldBack / 65536).
+        const auto a = static_cast<std::uint16_t> (spill[i]);
+        const auto product = static_cast<std::uint32_t> (a) * heldBack;
+        const auto high = static_cast<std::uint16_t> (product >> 16);
+        const auto roundsUp = static_cast<std::uint16_t> (static_cast<std::uint16_t> (product) != 0 ? 1 : 0);
+        through[i] = static_cast<std::int16_t> (a - high - roundsUp);
+        // The glow's alpha at the pixel, by its cover.
+        lit[i] = static_cast<std::int16_t> (divideBy255 (
+            static_cast<int> (static_cast<std::uint32_t> (static_cast<std::uint16_t> (glow[i])) * cover[i])));
+    }
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const auto towards = static_cast<std::int16_t> (l.towards[k]);
+        const auto light = static_cast<std::int16_t> (l.light[k]);
+        for (int i = 0; i < chunkLength; ++i)
+        {
+            auto v = static_cast<std::int16_t> (channels[k][i] + scaled (through[i], towards));
+            v = static_cast<std::int16_t> (v + scaled (lit[i], static_cast<std::int16_t> (light - v)));
+            channels[k][i] = std::clamp (v, std::int16_t (0), std::int16_t (255));
+        }
+    }
+
+    for (int i = 0; i < chunkLength; ++i)
+        pixels[i] = (channels[0][i] & 255) | ((channels[1][i] & 255) << 8) | ((channels[2][i] & 255) << 16);
+    for (int i = 0; i < last; ++i)
+    {
+        const auto word = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (pixels[i]));
+        std::memcpy (bytes + 3 * i, &word, sizeof (word));
+    }
+    for (int k = 0; k < 3; ++k)
+        bytes[3 * last + k] = static_cast<juce::uint8> (pixels[last] >> (8 * k));
+}
+
+// One span [start, end) of a pixel row (three bytes a pixel), composed in
+// 16-bit fixed point, chunk by chunk. Without coverage (covered == nullptr)
+// only the spill falls on the gradient. Every stage but the reading and
+// writing of pixels at a panel's edge runs over fixed-length rows of 16-bit
+// values, which the compiler turns into vector code on every target.
+void composeSpan (juce::uint8* line, const juce::uint8* covered, int start, int end, const SpanLight& l)
+{
     for (int from = start; from < end; from += chunkLength)
     {
         const int count = std::min (chunkLength, end - from);
         auto* bytes = line + 3 * from;
-        const int last = count - 1;
-        const auto readPixel = [bytes] (int i)
-        { return bytes[3 * i] | (bytes[3 * i + 1] << 8) | (bytes[3 * i + 2] << 16); };
-        interpolateAlphas (l.spill, l.spillPeak, from, spill);
-        int coverLow = 0, coverHigh = 0;
-        if (covered != nullptr)
+        const auto spill = blockEdges (l.spill, l.spillPeak, from);
+        if (covered == nullptr)
         {
-            interpolateAlphas (l.panel, l.panelPeak, from, glow);
-            std::memcpy (cover, covered + from, static_cast<size_t> (count));
-            coverLow = 255;
-            for (int i = 0; i < count; ++i)
-            {
-                coverLow = std::min (coverLow, static_cast<int> (cover[i]));
-                coverHigh = std::max (coverHigh, static_cast<int> (cover[i]));
-            }
+            composeUniformChunk (bytes, count, false, spill, spill, l);
+            continue;
         }
-
+        const auto glow = blockEdges (l.panel, l.panelPeak, from);
+        int coverLow = 255, coverHigh = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            coverLow = std::min (coverLow, static_cast<int> (covered[from + i]));
+            coverHigh = std::max (coverHigh, static_cast<int> (covered[from + i]));
+        }
         if (coverLow == coverHigh && (coverHigh == 0 || coverHigh == 255))
-        {
-            // Away from a panel's edge every pixel of the row is the same
-            // before it is lit: the bare gradient, or the gradient under the
-            // body. One pixel stands for all.
-            const int first = readPixel (0);
-            if (coverHigh == 0)
-            {
-                for (int k = 0; k < 3; ++k)
-                {
-                    const auto base = static_cast<std::int16_t> ((first >> (8 * k)) & 255);
-                    const auto towards = static_cast<std::int16_t> (l.towards[static_cast<size_t> (k)]);
-                    for (int i = 0; i < chunkLength; ++i)
-                        channels[k][i] = static_cast<std::int16_t> (base + scaled (spill[i], towards));
-                }
-            }
-            else
-            {
-                // Under a full cover the body lets (256 - f) / 256 of the spill through.
-                const auto passing = static_cast<std::uint16_t> ((256 - l.fillWeight) << 8);
-                for (int i = 0; i < chunkLength; ++i)
-                    through[i] = static_cast<std::int16_t> (
-                        (static_cast<std::uint32_t> (static_cast<std::uint16_t> (spill[i])) * passing) >> 16);
-                for (int k = 0; k < 3; ++k)
-                {
-                    const auto base = static_cast<std::int16_t> ((first >> (8 * k)) & 255);
-                    lightChannel (base, through, glow, l, k, channels[k]);
-                }
-            }
-        }
+            composeUniformChunk (bytes, count, coverHigh == 255, spill, glow, l);
         else
-        {
-            // Each pixel is read (and below written) as four bytes, the fourth
-            // belonging to the next pixel (and rewritten by it), except the span's last.
-            for (int i = 0; i < last; ++i)
-            {
-                juce::uint32 word;
-                std::memcpy (&word, bytes + 3 * i, sizeof (word));
-                pixels[i] = static_cast<int> (juce::ByteOrder::swapIfBigEndian (word));
-            }
-            pixels[last] = readPixel (last);
-            for (int i = 0; i < chunkLength; ++i)
-                for (int k = 0; k < 3; ++k)
-                    channels[k][i] = static_cast<std::int16_t> ((pixels[i] >> (8 * k)) & 255);
-            if (covered == nullptr)
-            {
-                for (int k = 0; k < 3; ++k)
-                {
-                    const auto towards = static_cast<std::int16_t> (l.towards[static_cast<size_t> (k)]);
-                    for (int i = 0; i < chunkLength; ++i)
-                        channels[k][i] = static_cast<std::int16_t> (channels[k][i] + scaled (spill[i], towards));
-                }
-            }
-            else
-            {
-                const auto fillWeight = static_cast<std::uint16_t> (l.fillWeight);
-                for (int i = 0; i < chunkLength; ++i)
-                {
-                    // What the body holds back of the spill, out of 65536: f times
-                    // the cover, 256 x / 255 = x + x / 255. A full cover holds back f.
-                    const auto weighted = static_cast<std::uint16_t> (fillWeight * cover[i]);
-                    const auto heldBack = static_cast<std::uint16_t> (weighted + divideBy255Short (weighted));
-                    // The spill less what is held back, rounded up: a - ceil (a heldBack / 65536).
-                    const auto a = static_cast<std::uint16_t> (spill[i]);
-                    const auto product = static_cast<std::uint32_t> (a) * heldBack;
-                    const auto high = static_cast<std::uint16_t> (product >> 16);
-                    const auto roundsUp = static_cast<std::uint16_t> (static_cast<std::uint16_t> (product) != 0 ? 1
-                                                                                                                : 0);
-                    through[i] = static_cast<std::int16_t> (a - high - roundsUp);
-                    // The glow's alpha at the pixel, by its cover.
-                    lit[i] = static_cast<std::int16_t> (divideBy255 (static_cast<int> (
-                        static_cast<std::uint32_t> (static_cast<std::uint16_t> (glow[i])) * cover[i])));
-                }
-                for (int k = 0; k < 3; ++k)
-                    lightChannel (channels[k], through, lit, l, k, channels[k]);
-            }
-        }
-
-        for (int i = 0; i < chunkLength; ++i)
-            pixels[i] = (channels[0][i] & 255) | ((channels[1][i] & 255) << 8) | ((channels[2][i] & 255) << 16);
-        for (int i = 0; i < last; ++i)
-        {
-            const auto word = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (pixels[i]));
-            std::memcpy (bytes + 3 * i, &word, sizeof (word));
-        }
-        for (int k = 0; k < 3; ++k)
-            bytes[3 * last + k] = static_cast<juce::uint8> (pixels[last] >> (8 * k));
+            composeEdgeChunk (bytes, count, covered + from, spill, glow, l);
     }
 }
 } // namespace
