@@ -78,6 +78,7 @@ public:
     };
 
 private:
+    // Copies the backdrop into the area and lights it row by row (not at all at a glow level of 0).
     void composeRows (juce::Rectangle<int> area, float glowLevel, juce::Colour glow);
 
     Layout layout;

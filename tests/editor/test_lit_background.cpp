@@ -130,5 +130,47 @@ TEST (LitBackground, ADarkTubeLeavesTheBareBackdropAndHiddenAreasStayUnlit)
     EXPECT_EQ (lit.getPixelAt (109, 327), dark.getPixelAt (109, 327));
 }
 
+TEST (LitBackground, ComposingAnAreaChangesThatAreaAloneAndAsAWholeComposeWould)
+{
+    // Odd edges and a hidden area inside the panels, so that spans start and
+    // end at every position within the composer's blocks.
+    auto layout = windowLayout();
+    layout.hidden.push_back ({ 301.0f, 263.0f, 97.0f, 41.0f });
+    const auto toPixels = juce::AffineTransform::scale (1.5f);
+    const int width = 1290, height = 852;
+    LitBackground background;
+    background.prepare (layout, toPixels, width, height);
+    const auto glow = palette::glowColour (0.4f);
+
+    LitBackground reference;
+    reference.prepare (layout, toPixels, width, height);
+    const auto expected = reference.compose (0.45f, glow);
+
+    const juce::Rectangle<int> areas[] = { { 317, 331, 613, 298 }, { 0, 640, 1290, 212 }, { 5, 5, 1, 847 } };
+    for (const auto& area : areas)
+    {
+        const auto before = background.compose (0.7f, glow).createCopy();
+        const auto composed = background.compose (0.45f, glow, area);
+        int outsideChanged = 0, largestInside = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto p = composed.getPixelAt (x, y);
+                if (! area.contains (x, y))
+                {
+                    outsideChanged += p == before.getPixelAt (x, y) ? 0 : 1;
+                    continue;
+                }
+                const auto q = expected.getPixelAt (x, y);
+                largestInside = std::max ({ largestInside, std::abs (p.getRed() - q.getRed()),
+                                            std::abs (p.getGreen() - q.getGreen()),
+                                            std::abs (p.getBlue() - q.getBlue()) });
+            }
+        // Inside, the light is sampled from the area's own left edge: within one level of the whole compose.
+        EXPECT_EQ (outsideChanged, 0) << "area " << area.toString();
+        EXPECT_LE (largestInside, 1) << "area " << area.toString();
+    }
+}
+
 } // namespace
 } // namespace orvalis
