@@ -432,7 +432,7 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     g.setColour (juce::Colour (contactShadow));
     g.fillEllipse (contact);
     g.setColour (juce::Colour (contactRim).interpolatedWith (glowColour, 0.35f * level));
-    g.drawEllipse (contact, 0.9f);
+    outlines.drawEllipse (g, contact, 0.9f);
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
@@ -481,7 +481,8 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     g.restoreState();
 
     g.setColour (juce::Colour (palette::outline).interpolatedWith (glowColour, 0.45f * level));
-    g.drawRoundedRectangle (0.6f, 0.6f, juce::jmax (w - 1.2f, 0.0f), juce::jmax (h - 1.2f, 0.0f), cornerRadius, 1.3f);
+    outlines.drawRoundedRectangle (g, { 0.6f, 0.6f, juce::jmax (w - 1.2f, 0.0f), juce::jmax (h - 1.2f, 0.0f) },
+                                   cornerRadius, 1.3f);
 }
 
 } // namespace orvalis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineParameters.h"
+#include "style/StrokeCache.h"
 #include "visualisations/GlowBackdrop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -192,6 +193,8 @@ private:
         float scale = 0.0f;
     };
     mutable Shape backdropShape;
+    // The shelf contact's and the frame's outlines, stroked once for every frame drawn.
+    mutable StrokeCache outlines;
     std::array<CachedFrame, numCachedFrames> frames;
     juce::uint32 frameClock = 0;
     FrameKey paintedKey;
