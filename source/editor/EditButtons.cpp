@@ -43,7 +43,7 @@ void HeaderButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     g.setColour (colour (chip).brighter (down ? 0.25f : highlighted ? 0.12f : 0.0f));
     g.fillRoundedRectangle (area, 3.0f);
     g.setColour (colour (outline).brighter (highlighted ? 0.4f : 0.2f));
-    g.drawRoundedRectangle (area, 3.0f, 1.0f);
+    outlines.drawRoundedRectangle (g, area, 3.0f, 1.0f);
 
     const auto ink = (symbol == Symbol::text ? colour (textBright) : colour (evenAmber)).withMultipliedAlpha (alpha);
     g.setColour (ink);
@@ -63,7 +63,7 @@ void HeaderButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
             // The redo arrow is the undo arrow mirrored.
             const auto mirror = symbol == Symbol::redo ? juce::AffineTransform::scale (-1.0f, 1.0f, centre.x, centre.y)
                                                        : juce::AffineTransform();
-            g.strokePath (undoArrow (centre, size), juce::PathStrokeType (1.6f), mirror);
+            outlines.strokePath (g, undoArrow (centre, size), juce::PathStrokeType (1.6f), mirror);
             g.fillPath (undoHead (centre, size), mirror);
             break;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "style/StrokeCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvalis
@@ -25,6 +27,8 @@ public:
 
 private:
     const Symbol symbol;
+    // The outline and the arrow, stroked once for every repaint that draws them.
+    StrokeCache outlines;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderButton)
 };

@@ -25,12 +25,12 @@ constexpr float mixerTintReach = 140.0f;
 constexpr float ampTintReach = 180.0f;
 
 // A panel's outline, lit on the side facing the tube, and its title.
-void paintPanelEdge (juce::Graphics& g, juce::Rectangle<float> panel, const juce::ColourGradient& outline,
-                     const char* title, float titleWidth)
+void paintPanelEdge (juce::Graphics& g, StrokeCache& outlines, juce::Rectangle<float> panel,
+                     const juce::ColourGradient& outline, const char* title, float titleWidth)
 {
     using namespace palette;
     g.setGradientFill (outline);
-    g.drawRoundedRectangle (panel, LitBackground::panelCornerRadius, 1.2f);
+    outlines.drawRoundedRectangle (g, panel, LitBackground::panelCornerRadius, 1.2f);
 
     g.setColour (colour (textDim));
     g.setFont (font (smallestTextHeight));
@@ -182,14 +182,14 @@ void OrvalisAudioProcessorEditor::paintLitDetails (juce::Graphics& g, const Ligh
     {
         const auto panel = mixerPanelArea.toFloat();
         const float midY = panel.getCentreY();
-        paintPanelEdge (g, panel,
+        paintPanelEdge (g, litOutlines, panel,
                         juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.45f * glowLevel), panel.getX(),
                                               midY, colour (outline), panel.getX() + mixerTintReach, midY, false),
                         "HARMONIC ORDER MIXER  (CHEBYSHEV SYNTHESIS)", 340.0f);
     }
     {
         const auto panel = ampPanelArea.toFloat();
-        paintPanelEdge (g, panel,
+        paintPanelEdge (g, litOutlines, panel,
                         juce::ColourGradient (colour (outline).interpolatedWith (glow, 0.36f * glowLevel), tubeX,
                                               panel.getY(), colour (outline), tubeX + ampTintReach, panel.getBottom(),
                                               false),
@@ -219,7 +219,7 @@ void OrvalisAudioProcessorEditor::drawLogo (juce::Graphics& g, juce::Rectangle<f
     g.setColour (colour (0xFF23202A));
     g.fillRoundedRectangle (glass, 0.48f * r);
     g.setColour (lit ? atAlpha (evenAmber, 0.45f + 0.45f * lamp) : colour (outline).brighter (0.15f));
-    g.drawRoundedRectangle (glass, 0.48f * r, 1.3f);
+    litOutlines.drawRoundedRectangle (g, glass, 0.48f * r, 1.3f);
 
     g.setColour (lit ? atAlpha (colour (evenAmber).brighter (0.35f), 0.45f + 0.55f * lamp) : colour (0xFF34303D));
     g.fillRoundedRectangle (cx - 0.16f * r, cy - 0.35f * r, 0.32f * r, 0.72f * r, 2.5f);

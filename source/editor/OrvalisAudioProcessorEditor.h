@@ -14,6 +14,7 @@
 #include "processor/EditorConnection.h"
 #include "processor/ParameterIDs.h"
 #include "style/Palette.h"
+#include "style/StrokeCache.h"
 #include "style/TubeLookAndFeel.h"
 #include "visualisations/SpectrumAndCurveDisplay.h"
 #include "visualisations/TubeVisualComponent.h"
@@ -199,6 +200,8 @@ private:
     LitBackground litBackground;
     juce::Image litLayer;
     Light litLayerLight;
+    // The panel and lamp outlines drawn over it, stroked once for every light.
+    mutable StrokeCache litOutlines;
 
     // What the window showed after the last tick, to repaint only what moved.
     static constexpr int lightTicks = 3;

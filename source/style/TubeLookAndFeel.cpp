@@ -134,7 +134,7 @@ void TubeLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
     g.setColour (colour (chip).brighter (k));
     g.fillRoundedRectangle (face, 5.0f);
     g.setColour (highlighted ? colour (evenAmber).withAlpha (byte (153)) : colour (outline));
-    g.drawRoundedRectangle (face, 5.0f, 1.0f);
+    outlines.drawRoundedRectangle (g, face, 5.0f, 1.0f);
     if (button.hasKeyboardFocus (false))
         drawFocusRing (g, button.getLocalBounds().toFloat().reduced (0.75f), 5.5f);
 }
@@ -169,7 +169,7 @@ void TubeLookAndFeel::drawPowerSwitch (juce::Graphics& g, juce::ToggleButton& bu
             juce::ColourGradient (colour (0xFF3E2C1B), 3.0f, 3.0f, colour (0xFF241A12), 3.0f, 3.0f + ih, false));
         g.fillRoundedRectangle (face, 5.5f);
         g.setColour (colour (evenAmber).withAlpha (highlighted ? 0.95f : 0.78f));
-        g.drawRoundedRectangle (face, 5.5f, 1.3f);
+        outlines.drawRoundedRectangle (g, face, 5.5f, 1.3f);
     }
     else
     {
@@ -177,7 +177,7 @@ void TubeLookAndFeel::drawPowerSwitch (juce::Graphics& g, juce::ToggleButton& bu
                                                  colour (0xFF141219), 3.0f, 3.0f + ih, false));
         g.fillRoundedRectangle (face, 5.5f);
         g.setColour (colour (outline).brighter (highlighted ? 0.25f : 0.05f));
-        g.drawRoundedRectangle (face, 5.5f, 1.1f);
+        outlines.drawRoundedRectangle (g, face, 5.5f, 1.1f);
     }
 
     const float d = down ? 0.8f : 0.0f;
@@ -195,7 +195,7 @@ void TubeLookAndFeel::drawPowerSwitch (juce::Graphics& g, juce::ToggleButton& bu
     symbol.startNewSubPath (cx, cy - 6.8f);
     symbol.lineTo (cx, cy - 0.8f);
     g.setColour (on ? colour (evenAmber).brighter (0.25f) : colour (textDim).withAlpha (byte (166)));
-    g.strokePath (symbol, roundStroke (1.8f));
+    outlines.strokePath (g, symbol, roundStroke (1.8f));
 
     g.setColour (on ? colour (textBright) : colour (textDim).withAlpha (byte (191)));
     g.setFont (font (smallestTextHeight));
@@ -220,7 +220,7 @@ void TubeLookAndFeel::drawPill (juce::Graphics& g, juce::ToggleButton& button, b
         g.setColour (highlighted ? colour (chip).brighter (0.08f) : colour (chip));
     g.fillRoundedRectangle (face, 6.0f);
     g.setColour (on ? colour (evenAmber).withAlpha (byte (217)) : colour (outline));
-    g.drawRoundedRectangle (face, 6.0f, 1.2f);
+    outlines.drawRoundedRectangle (g, face, 6.0f, 1.2f);
 
     const bool small = fh < 23.0f;
     const float q = small ? 2.6f : 3.5f;
@@ -257,7 +257,7 @@ void TubeLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bo
     g.setColour (colour (panelFill));
     g.fillRoundedRectangle (body, 6.0f);
     g.setColour (colour (outline));
-    g.drawRoundedRectangle (body, 6.0f, 1.1f);
+    outlines.drawRoundedRectangle (g, body, 6.0f, 1.1f);
 
     const float ax = static_cast<float> (buttonX) + static_cast<float> (buttonW) / 2.0f;
     const float ay = static_cast<float> (buttonY) + static_cast<float> (buttonH) / 2.0f;
@@ -266,7 +266,7 @@ void TubeLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bo
     arrow.lineTo (ax, ay + 2.5f);
     arrow.lineTo (ax + 4.0f, ay - 2.0f);
     g.setColour (colour (evenAmber));
-    g.strokePath (arrow, roundStroke (1.6f));
+    outlines.strokePath (g, arrow, roundStroke (1.6f));
 
     if (box.hasKeyboardFocus (true))
         drawFocusRing (g, box.getLocalBounds().toFloat().reduced (0.75f), 6.5f);
@@ -304,7 +304,7 @@ void TubeLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
     g.setColour (colour (panelFill));
     g.fillRoundedRectangle (groove, 4.0f);
     g.setColour (colour (outline));
-    g.drawRoundedRectangle (groove, 4.0f, 1.0f);
+    outlines.drawRoundedRectangle (g, groove, 4.0f, 1.0f);
 
     if (bottom - t > 1.0f)
     {
@@ -320,7 +320,7 @@ void TubeLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wid
                                              t + 7.0f, false));
     g.fillRoundedRectangle (thumb, 4.0f);
     g.setColour (colour (0x44FFFFFF));
-    g.drawRoundedRectangle (thumb, 4.0f, 1.0f);
+    outlines.drawRoundedRectangle (g, thumb, 4.0f, 1.0f);
     g.setColour (accent);
     g.fillRoundedRectangle (cx - 8.0f, t - 1.2f, 16.0f, 2.4f, 1.0f);
 
@@ -348,16 +348,16 @@ void TubeLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     juce::Path track;
     track.addCentredArc (cx, cy, arcRadius, arcRadius, 0.0f, startAngle, endAngle, true);
     g.setColour (colour (groove));
-    g.strokePath (track, roundStroke (3.5f));
+    outlines.strokePath (g, track, roundStroke (3.5f));
 
     if (position > 0.001f)
     {
         juce::Path value;
         value.addCentredArc (cx, cy, arcRadius, arcRadius, 0.0f, startAngle, angle, true);
         g.setColour (accent.withAlpha (byte (71)));
-        g.strokePath (value, roundStroke (7.5f));
+        outlines.strokePath (g, value, roundStroke (7.5f));
         g.setColour (accent);
-        g.strokePath (value, roundStroke (3.5f));
+        outlines.strokePath (g, value, roundStroke (3.5f));
     }
 
     const juce::Rectangle<float> body (cx - knobRadius, cy - knobRadius, 2.0f * knobRadius, 2.0f * knobRadius);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StrokeCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orvalis
@@ -54,8 +56,11 @@ public:
     static constexpr float tooltipMaxWidth = 460.0f;
 
 private:
-    static void drawPowerSwitch (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down);
-    static void drawPill (juce::Graphics& g, juce::ToggleButton& button, bool highlighted);
+    void drawPowerSwitch (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down);
+    void drawPill (juce::Graphics& g, juce::ToggleButton& button, bool highlighted);
+
+    // The controls' outlines, arcs and symbols, stroked once for all the repaints that draw them again.
+    StrokeCache outlines;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TubeLookAndFeel)
 };

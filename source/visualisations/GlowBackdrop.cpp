@@ -203,17 +203,21 @@ void GlowBackdrop::render (juce::Image& target, float scale, const juce::Image& 
         if (left >= right)
             continue;
 
-        std::fill (row.begin() + left, row.begin() + right, bandLevel >= 255 ? bandColour : base);
+        // Pixels packed one after the other are worked on in place; others through the row.
+        const bool packed = out.pixelStride == static_cast<int> (sizeof (juce::PixelARGB));
+        auto* pixels = packed ? reinterpret_cast<juce::PixelARGB*> (line) : row.data();
+        std::fill (pixels + left, pixels + right, bandLevel >= 255 ? bandColour : base);
         if (bandLevel < 255)
         {
             for (const auto& light : lights)
-                light.layOver (row.data(), left, right, y);
+                light.layOver (pixels, left, right, y);
             if (bandLevel > 0)
                 for (int x = left; x < right; ++x)
-                    row[static_cast<size_t> (x)].blend (bandColour, static_cast<juce::uint32> (bandLevel));
+                    pixels[x].blend (bandColour, static_cast<juce::uint32> (bandLevel));
         }
-        for (int x = left; x < right; ++x)
-            put (x, row[static_cast<size_t> (x)]);
+        if (! packed)
+            for (int x = left; x < right; ++x)
+                put (x, row[static_cast<size_t> (x)]);
     }
 }
 

@@ -191,9 +191,7 @@ const juce::Image& TubeVisualComponent::frameFor (const FrameKey& key)
                                       { return a.lastUse < b.lastUse; });
     if (! oldest.image.isValid() || oldest.image.getWidth() != key.pixelWidth
         || oldest.image.getHeight() != key.pixelHeight)
-        oldest.image = juce::Image (juce::Image::ARGB, key.pixelWidth, key.pixelHeight, true);
-    else
-        oldest.image.clear (oldest.image.getBounds());
+        oldest.image = juce::Image (juce::Image::ARGB, key.pixelWidth, key.pixelHeight, false);
 
     {
         juce::Graphics g (oldest.image);
@@ -202,8 +200,23 @@ const juce::Image& TubeVisualComponent::frameFor (const FrameKey& key)
                                           static_cast<float> (key.pixelHeight) / static_cast<float> (getHeight())));
         // Drawn at the step's own level, so every state sharing the frame
         // sees exactly what that level looks like.
-        drawFrame (g, static_cast<float> (key.glowSteps) * glowStep,
-                   static_cast<float> (key.oddSteps) * oddBalanceStep);
+        const float glowLevel = static_cast<float> (key.glowSteps) * glowStep;
+        const float oddShare = static_cast<float> (key.oddSteps) * oddBalanceStep;
+        // Where the backdrop's pixels are the frame's one to one, it is
+        // rendered straight into the frame: laid over a cleared frame, its
+        // layer would be copied there unchanged.
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (key.pixelWidth * getHeight() == key.pixelHeight * getWidth()
+            && backdropBox (scale) == oldest.image.getBounds())
+        {
+            getBackdrop (glowLevel, oddShare).render (oldest.image, scale, backdropShapeFor (scale));
+            drawOverBackdrop (g, glowLevel, oddShare);
+        }
+        else
+        {
+            oldest.image.clear (oldest.image.getBounds());
+            drawFrame (g, glowLevel, oddShare);
+        }
     }
     oldest.key = key;
     oldest.lastUse = frameClock;
@@ -340,14 +353,15 @@ GlowBackdrop TubeVisualComponent::getBackdrop (float glowLevel, float oddShare) 
     return backdrop;
 }
 
-void TubeVisualComponent::drawBackdrop (juce::Graphics& g, const GlowBackdrop& backdrop) const
+juce::Rectangle<int> TubeVisualComponent::backdropBox (float scale) const
 {
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto box = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
-    if (box.isEmpty())
-        return;
+    return (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+}
 
+const juce::Image& TubeVisualComponent::backdropShapeFor (float scale) const
+{
     // The rounded outline's coverage of each pixel, as a clip to it would give.
+    const auto box = backdropBox (scale);
     if (! backdropShape.image.isValid() || backdropShape.image.getBounds() != box || backdropShape.scale != scale)
     {
         backdropShape.image = juce::Image (juce::Image::SingleChannel, box.getWidth(), box.getHeight(), true);
@@ -356,9 +370,21 @@ void TubeVisualComponent::drawBackdrop (juce::Graphics& g, const GlowBackdrop& b
         shape.addTransform (juce::AffineTransform::scale (scale));
         shape.setColour (juce::Colours::white);
         shape.fillRoundedRectangle (getLocalBounds().toFloat(), cornerRadius);
-        backdropLayer = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), false);
     }
-    backdrop.render (backdropLayer, scale, backdropShape.image);
+    return backdropShape.image;
+}
+
+void TubeVisualComponent::drawBackdrop (juce::Graphics& g, const GlowBackdrop& backdrop) const
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto box = backdropBox (scale);
+    if (box.isEmpty())
+        return;
+
+    const auto& shape = backdropShapeFor (scale);
+    if (! backdropLayer.isValid() || backdropLayer.getBounds() != box)
+        backdropLayer = juce::Image (juce::Image::ARGB, box.getWidth(), box.getHeight(), false);
+    backdrop.render (backdropLayer, scale, shape);
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale (1.0f / scale));
@@ -367,6 +393,12 @@ void TubeVisualComponent::drawBackdrop (juce::Graphics& g, const GlowBackdrop& b
 }
 
 void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float oddShare) const
+{
+    drawBackdrop (g, getBackdrop (glowLevel, oddShare));
+    drawOverBackdrop (g, glowLevel, oddShare);
+}
+
+void TubeVisualComponent::drawOverBackdrop (juce::Graphics& g, float glowLevel, float oddShare) const
 {
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
@@ -394,7 +426,6 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     const auto& images = sharp ? sharpTubeImages[tube] : tubeImages[tube];
 
     // The backdrop comes clipped to the rounded outline already; everything over it is clipped to the outline.
-    drawBackdrop (g, getBackdrop (glowLevel, oddShare));
     g.saveState();
     juce::Path rounded;
     rounded.addRoundedRectangle (0.0f, 0.0f, w, h, cornerRadius);
@@ -432,7 +463,7 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     g.setColour (juce::Colour (contactShadow));
     g.fillEllipse (contact);
     g.setColour (juce::Colour (contactRim).interpolatedWith (glowColour, 0.35f * level));
-    g.drawEllipse (contact, 0.9f);
+    outlines.drawEllipse (g, contact, 0.9f);
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
@@ -481,7 +512,8 @@ void TubeVisualComponent::drawFrame (juce::Graphics& g, float glowLevel, float o
     g.restoreState();
 
     g.setColour (juce::Colour (palette::outline).interpolatedWith (glowColour, 0.45f * level));
-    g.drawRoundedRectangle (0.6f, 0.6f, juce::jmax (w - 1.2f, 0.0f), juce::jmax (h - 1.2f, 0.0f), cornerRadius, 1.3f);
+    outlines.drawRoundedRectangle (g, { 0.6f, 0.6f, juce::jmax (w - 1.2f, 0.0f), juce::jmax (h - 1.2f, 0.0f) },
+                                   cornerRadius, 1.3f);
 }
 
 } // namespace orvalis

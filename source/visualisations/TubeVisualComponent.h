@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineParameters.h"
+#include "style/StrokeCache.h"
 #include "visualisations/GlowBackdrop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -160,6 +161,11 @@ private:
 
     // The backdrop rendered inside the rounded outline into the physical pixels it covers and blitted there.
     void drawBackdrop (juce::Graphics& g, const GlowBackdrop& backdrop) const;
+    // The physical pixels the backdrop covers at a pixel scale, and the rounded outline's coverage of them.
+    juce::Rectangle<int> backdropBox (float scale) const;
+    const juce::Image& backdropShapeFor (float scale) const;
+    // Every layer drawFrame lays over the backdrop.
+    void drawOverBackdrop (juce::Graphics& g, float glowLevel, float oddShare) const;
 
     void drawScaledPicture (juce::Graphics& g, const juce::Image& source, Picture which, juce::Rectangle<float> picture,
                             float opacity) const;
@@ -192,6 +198,8 @@ private:
         float scale = 0.0f;
     };
     mutable Shape backdropShape;
+    // The shelf contact's and the frame's outlines, stroked once for every frame drawn.
+    mutable StrokeCache outlines;
     std::array<CachedFrame, numCachedFrames> frames;
     juce::uint32 frameClock = 0;
     FrameKey paintedKey;
