@@ -121,8 +121,8 @@ TEST_F (ShownWindow, KeepsItsTimerRunningWhileAListenerIsAttached)
     // Past the 3 s after which the painted image is released and nothing is left to do.
     runMessageLoopFor (4000);
     const auto roundsBefore = counter.rounds;
-    runMessageLoopFor (250);
-    EXPECT_GT (counter.rounds, roundsBefore) << "the timer stopped while a listener was attached";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return counter.rounds > roundsBefore; }, generousMilliseconds))
+        << "the timer stopped while a listener was attached";
     peer().removeVBlankListener (&counter);
     EXPECT_TRUE (timerStopsWithin (peer(), generousMilliseconds));
 }
