@@ -19,7 +19,10 @@ endif ()
 # SDK). Its module folder is made a system include path, and its module
 # sources compiled into a target are built without warnings, so only the
 # framework is silenced and the product's code keeps every warning.
+# The patched copies of framework modules (cmake/FrameworkPatches.cmake) are
+# framework sources too.
 file (GLOB ORVALIS_FRAMEWORK_SOURCES "${JUCE_MODULES_DIR}/*/*.cpp")
+list (APPEND ORVALIS_FRAMEWORK_SOURCES ${ORVALIS_PATCHED_FRAMEWORK_SOURCES})
 
 function (orvalis_silence_framework_warnings)
     foreach (target IN LISTS ARGN)
